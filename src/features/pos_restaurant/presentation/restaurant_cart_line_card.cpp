@@ -58,7 +58,8 @@ RestaurantCartLineCard::RestaurantCartLineCard(const CartItem& line, const Resta
     setObjectName(QStringLiteral("RestaurantCartLine"));
     setProperty("sent", part.sent);
     setProperty("quantity", static_cast<qlonglong>(part.quantity));
-    AppTheme::setSurface(this, part.sent ? AppTheme::Surface::sentCartLine : AppTheme::Surface::cartLine);
+    AppTheme::setSurface(this, AppTheme::Surface::cartLine);
+    AppTheme::setState(this, part.sent ? AppTheme::State::sent : AppTheme::State::current);
     // One row of touch height, so six lines stay in sight on a 720-high screen and four on a 600-high
     // one (a name too long for its room there stands above the row).
     _column = new QVBoxLayout(this);

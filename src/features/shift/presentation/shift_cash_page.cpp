@@ -441,8 +441,8 @@ QWidget* ShiftCashPage::buildSummaryTiles(const ShiftTexts& texts, const ShiftCl
         auto* tile = new QFrame(tiles);
         tile->setObjectName(QStringLiteral("ShiftSummaryMetric"));
         tile->setProperty("metricLabel", metric.label);
-        AppTheme::setSurface(tile, metric.highlighted ? AppTheme::Surface::primaryMetricTile
-                                                      : AppTheme::Surface::metricTile);
+        AppTheme::setSurface(tile, AppTheme::Surface::metricTile);
+        AppTheme::setSelected(tile, metric.highlighted);
         auto* tileLayout = new QVBoxLayout(tile);
         tileLayout->setContentsMargins(10, 8, 10, 8);
         tileLayout->setSpacing(2);

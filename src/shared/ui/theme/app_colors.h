@@ -88,6 +88,11 @@ struct AppColors {
     static constexpr QRgb keyboardControlKey = 0xFFACBAC2;
     // The pale blue of a choice pill that is not checked.
     static constexpr QRgb choiceFill = 0xFFF4F8FF;
+    // See-through colours, each with its own alpha: the scroll bar's handle, the shade of a flat
+    // button while it is pressed, the on-screen keyboard's clear key.
+    static constexpr QRgb scrollHandle = 0x4C3C3C43;
+    static constexpr QRgb pressedShade = 0x14000000;
+    static constexpr QRgb keyboardClearKey = 0xE6FCA5A5;
 
     static const AppShadow cardShadow;
     static const AppShadow sidebarShadow;

@@ -2,6 +2,7 @@
 
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_fonts.h"
+#include "shared/ui/theme/app_theme_rules.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,15 +20,6 @@
 namespace tpos {
 
 namespace {
-QString rgba(QRgb rgb, double alpha) {
-    const QColor color = QColor::fromRgb(rgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(alpha);
-}
-
 // Fusion, with a drop-down's current text on the start side of its own layout direction. The style
 // sheet draws that text "left" on a painter that carries the application's direction, not the
 // widget's, so an Arabic drop-down would show it on the left.
@@ -131,6 +123,7 @@ struct ThemeSurfaceLook {
     const char* name;
 };
 constexpr ThemeSurfaceLook themeSurfaces[] = {
+    // General.
     {AppTheme::Surface::page, "page"},
     {AppTheme::Surface::panel, "panel"},
     {AppTheme::Surface::subtlePanel, "subtlePanel"},
@@ -143,29 +136,30 @@ constexpr ThemeSurfaceLook themeSurfaces[] = {
     {AppTheme::Surface::errorNotice, "errorNotice"},
     {AppTheme::Surface::warningNotice, "warningNotice"},
     {AppTheme::Surface::card, "card"},
-    {AppTheme::Surface::cartLine, "cartLine"},
-    {AppTheme::Surface::sentCartLine, "sentCartLine"},
-    {AppTheme::Surface::subtleInset, "subtleInset"},
-    {AppTheme::Surface::stepper, "stepper"},
     {AppTheme::Surface::primaryNotice, "primaryNotice"},
-    {AppTheme::Surface::errorPanel, "errorPanel"},
-    {AppTheme::Surface::highlightNote, "highlightNote"},
     {AppTheme::Surface::plain, "plain"},
     {AppTheme::Surface::hero, "hero"},
+    {AppTheme::Surface::strip, "strip"},
+    {AppTheme::Surface::sheetHandle, "sheetHandle"},
+    {AppTheme::Surface::avatar, "avatar"},
+    // Selling.
+    {AppTheme::Surface::cartLine, "cartLine"},
+    {AppTheme::Surface::subtleInset, "subtleInset"},
+    {AppTheme::Surface::stepper, "stepper"},
     {AppTheme::Surface::primaryBand, "primaryBand"},
     {AppTheme::Surface::tintedBand, "tintedBand"},
-    {AppTheme::Surface::bar, "bar"},
     {AppTheme::Surface::headerBar, "headerBar"},
-    {AppTheme::Surface::strip, "strip"},
     {AppTheme::Surface::panelHead, "panelHead"},
     {AppTheme::Surface::tintedPanelHead, "tintedPanelHead"},
     {AppTheme::Surface::panelFoot, "panelFoot"},
-    {AppTheme::Surface::primaryPanelFoot, "primaryPanelFoot"},
     {AppTheme::Surface::footRule, "footRule"},
-    {AppTheme::Surface::rule, "rule"},
     {AppTheme::Surface::sentRule, "sentRule"},
-    {AppTheme::Surface::sheetHandle, "sheetHandle"},
-    // Staff, shift, settings and back-office pages.
+    {AppTheme::Surface::highlightNote, "highlightNote"},
+    // Back office.
+    {AppTheme::Surface::bar, "bar"},
+    {AppTheme::Surface::errorPanel, "errorPanel"},
+    {AppTheme::Surface::primaryPanelFoot, "primaryPanelFoot"},
+    {AppTheme::Surface::rule, "rule"},
     {AppTheme::Surface::sheetFoot, "sheetFoot"},
     {AppTheme::Surface::pendingPanel, "pendingPanel"},
     {AppTheme::Surface::listPanel, "listPanel"},
@@ -174,11 +168,9 @@ constexpr ThemeSurfaceLook themeSurfaces[] = {
     {AppTheme::Surface::summaryPanel, "summaryPanel"},
     {AppTheme::Surface::figureTile, "figureTile"},
     {AppTheme::Surface::metricTile, "metricTile"},
-    {AppTheme::Surface::primaryMetricTile, "primaryMetricTile"},
     {AppTheme::Surface::heroHeader, "heroHeader"},
     {AppTheme::Surface::headerMark, "headerMark"},
     {AppTheme::Surface::iconTile, "iconTile"},
-    {AppTheme::Surface::avatar, "avatar"},
     {AppTheme::Surface::tableCell, "tableCell"},
     {AppTheme::Surface::tableHeadCell, "tableHeadCell"},
     {AppTheme::Surface::tableTotalCell, "tableTotalCell"},
@@ -197,17 +189,19 @@ struct ThemeShapeLook {
     const char* name;
 };
 constexpr ThemeShapeLook themeShapes[] = {
+    // General.
     {AppTheme::Shape::flatButton, "flatButton"},
+    {AppTheme::Shape::squareButton, "squareButton"},
+    {AppTheme::Shape::tintedBadge, "tintedBadge"},
+    // Selling.
     {AppTheme::Shape::roundButton, "roundButton"},
     {AppTheme::Shape::headerButton, "headerButton"},
     {AppTheme::Shape::outlinedButton, "outlinedButton"},
-    {AppTheme::Shape::squareButton, "squareButton"},
     {AppTheme::Shape::optionTile, "optionTile"},
     {AppTheme::Shape::listRow, "listRow"},
     {AppTheme::Shape::lineAction, "lineAction"},
     {AppTheme::Shape::goButton, "goButton"},
     {AppTheme::Shape::pickChip, "pickChip"},
-    {AppTheme::Shape::filterChip, "filterChip"},
     {AppTheme::Shape::toggleChip, "toggleChip"},
     {AppTheme::Shape::tintedPill, "tintedPill"},
     {AppTheme::Shape::searchField, "searchField"},
@@ -215,14 +209,14 @@ constexpr ThemeShapeLook themeShapes[] = {
     {AppTheme::Shape::codeField, "codeField"},
     {AppTheme::Shape::codeText, "codeText"},
     {AppTheme::Shape::countBadge, "countBadge"},
-    {AppTheme::Shape::statusBadge, "statusBadge"},
-    {AppTheme::Shape::tintedBadge, "tintedBadge"},
     {AppTheme::Shape::tag, "tag"},
     {AppTheme::Shape::errorTag, "errorTag"},
     {AppTheme::Shape::optionChip, "optionChip"},
     {AppTheme::Shape::noteChip, "noteChip"},
     {AppTheme::Shape::sentBadge, "sentBadge"},
-    // Staff, shift, settings and back-office pages.
+    // Back office.
+    {AppTheme::Shape::filterChip, "filterChip"},
+    {AppTheme::Shape::statusBadge, "statusBadge"},
     {AppTheme::Shape::statePill, "statePill"},
     {AppTheme::Shape::roundCountBadge, "roundCountBadge"},
     {AppTheme::Shape::infoChip, "infoChip"},
@@ -286,302 +280,51 @@ const ThemeShapeLook& themeLookOf(AppTheme::Shape shape) {
     return themeShapes[0];
 }
 
-// A colour see-through as a style sheet writes it ("#aarrggbb"), the alpha given as a fraction or as
-// a byte the way the shapes were first drawn.
-QString themeSeeThrough(QRgb rgb, double alpha) {
-    QColor color = QColor::fromRgb(rgb);
-    color.setAlphaF(float(alpha));
-    return color.name(QColor::HexArgb);
-}
-QString themeSeeThrough(QRgb rgb, int alpha) {
-    QColor color = QColor::fromRgb(rgb);
-    color.setAlpha(alpha);
-    return color.name(QColor::HexArgb);
-}
-
 QString themeToneColour(const ThemeToneLook& look) {
-    return look.alpha < 1.0 ? rgba(look.rgb, look.alpha) : hex(look.rgb);
+    return look.alpha < 1.0 ? AppThemeRules::rgba(look.rgb, look.alpha) : hex(look.rgb);
 }
 
-// Surfaces and shapes beyond the base sheet's. They come after the component rules, so a shape wins
-// over its type's own rule (a hovered or disabled button) as a widget's own sheet would, and before
-// the role, weight and tone rules, which hold over a shape's text.
-QString themeShapeRules() {
+// The surfaces and shapes beyond the base sheet that pages of more than one area name. They come
+// after the component rules, so a shape wins over its type's own rule (a hovered or disabled button) as
+// a widget's own sheet would, and before the role, weight and tone rules, which hold over a shape's
+// text (see app_theme_rules.h for the order of the parts).
+QString themeGeneralRules() {
     QString rules = AppTheme::sheet(QStringLiteral(R"(
 QWidget[surface="card"] { background: $surface; border: 1px solid $outline; border-radius: 12px; }
-QWidget[surface="cartLine"] { background: $surface; border: 1px solid $separator; border-radius: 10px; }
-QWidget[surface="sentCartLine"] { background: $surface; border: 1px solid $disabledBackground; border-radius: 10px; }
-QWidget[surface="subtleInset"] { background: $subtleSurface; border-radius: 10px; }
-QWidget[surface="stepper"] { background: $background; border-radius: 10px; }
 QWidget[surface="primaryNotice"] { background: $primaryContainer; border-radius: 10px; }
-QWidget[surface="errorPanel"] { background: $errorContainer; border: 1px solid $errorOutline; border-radius: 12px; }
 QWidget[surface="plain"], QScrollArea[surface="plain"] > QWidget > QWidget { background: $surface; }
 QWidget[surface="hero"] {
     border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 $gradientStart, stop:1 $gradientEnd);
 }
 QWidget[surface="hero"] QLabel { color: $onPrimary; background: transparent; }
-QWidget[surface="primaryBand"] { background: $primary; border-radius: 16px; }
-QWidget[surface="primaryBand"] QLabel { color: $onPrimary; }
-QWidget[surface="bar"] { background: $surface; border-bottom: 1px solid $outline; }
-QWidget[surface="headerBar"] { background: $background; border-bottom: 1px solid $outline; }
 QWidget[surface="strip"] { background: $surface; border-bottom: 1px solid $separator; }
-QWidget[surface="panelHead"] {
-    background: $surface; border-bottom: 1px solid $separator;
-    border-top-left-radius: 12px; border-top-right-radius: 12px;
-}
-QWidget[surface="panelFoot"] {
-    background: $surface; border-top: 1px solid $separator;
-    border-bottom-left-radius: 12px; border-bottom-right-radius: 12px;
-}
-QWidget[surface="primaryPanelFoot"] {
-    background: $primaryContainer; border-bottom-left-radius: 12px; border-bottom-right-radius: 12px;
-}
-QWidget[surface="footRule"] { border-top: 1px solid $separator; }
-QFrame[surface="rule"] { color: $outline; }
-QWidget[surface="sentRule"] { background: $amberOutline; }
 QWidget[surface="sheetHandle"] { background: $disabledBackground; border-radius: 2px; }
+QWidget[surface="avatar"] { background: $primaryContainer; }
 QToolButton[shape="flatButton"] { border: none; border-radius: 10px; background: transparent; }
-QToolButton[shape="flatButton"]:pressed { background: rgba(0, 0, 0, 20); }
-QToolButton[shape="roundButton"] { border: none; background: transparent; }
-QToolButton[shape="roundButton"]:pressed { background: $background; border-radius: 22px; }
-QToolButton[shape="headerButton"] { border: none; border-radius: 10px; background: transparent; }
-QToolButton[shape="headerButton"]:hover { background: $separator; }
-QToolButton[shape="headerButton"]:disabled { color: $tertiaryText; }
-QToolButton[shape="outlinedButton"] {
-    border: 1px solid $outline; border-radius: 10px; background: $surface; padding: 0 8px;
-}
+QToolButton[shape="flatButton"]:pressed { background: $pressedShade; }
 QPushButton[shape="squareButton"] {
     padding: 0; min-width: 44px; max-width: 44px; min-height: 44px; max-height: 44px;
 }
-QPushButton[shape="optionTile"] {
-    text-align: start; background: $subtleSurface; border: 1px solid $separator;
-    border-radius: 12px; padding: 8px 12px; min-height: 60px;
-}
-QPushButton[shape="optionTile"]:pressed { background: $primaryContainer; }
-QPushButton[shape="listRow"] {
-    background: $surface; border: none; border-bottom: 1px solid $separator; text-align: start;
-}
-QPushButton[shape="listRow"]:pressed { background: $primaryContainer; }
-QPushButton[shape="lineAction"] {
-    border: 1px solid $primaryOutline; border-radius: 10px; padding: 0; background: $surface;
-    min-width: 42px; max-width: 42px; min-height: 42px; max-height: 42px;
-}
-QPushButton[shape="lineAction"]:disabled { border-color: $separator; }
-QPushButton[shape="goButton"] { background: $success; border: none; border-radius: 14px; }
-QPushButton[shape="pickChip"] {
-    border-radius: 12px; padding: 0 12px; min-height: 46px; max-height: 46px;
-    border: 1px solid $disabledBackground; background: $subtleSurface; color: $onSurface;
-}
-QPushButton[shape="pickChip"]:checked { background: $success; color: $onPrimary; border-color: $success; }
-QPushButton[shape="filterChip"] {
-    background: $surface; border-radius: 20px; min-height: 40px; max-height: 40px; padding: 0 18px;
-}
-QPushButton[shape="toggleChip"] {
-    background: $subtleSurface; border: 1px solid $separator; border-radius: 12px; padding: 0 14px;
-}
-QPushButton[shape="tintedPill"] { border-radius: 14px; padding: 0 12px; }
-QLineEdit[shape="searchField"] { background: $background; border: none; border-radius: 14px; padding: 0 10px; }
-QLineEdit[shape="searchField"]:focus { background: $surface; border: 1px solid $primary; }
-QWidget[shape="compactField"] {
-    background: $surface; border: 1px solid $outline; border-radius: 12px; padding: 0 12px;
-}
-QLineEdit[shape="codeField"] {
-    border: 1px solid $outline; border-radius: 12px; padding: 0 10px; letter-spacing: 1px;
-}
-QLabel[shape="codeText"] { letter-spacing: 4px; }
-QLabel[shape="countBadge"] { background: $error; color: $onPrimary; border-radius: 9px; padding: 0 4px; }
-QLabel[shape="statusBadge"] { color: $onPrimary; border-radius: 12px; padding: 4px 14px; }
 QLabel[shape="tintedBadge"] { border-radius: 11px; padding: 3px 10px; }
-QLabel[shape="tag"] { background: $background; border-radius: 10px; padding: 2px 10px; }
-QLabel[shape="errorTag"] { background: $errorContainer; border-radius: 10px; padding: 2px 10px; }
-QLabel[shape="optionChip"] { background: $primaryContainer; color: $primary; border-radius: 6px; padding: 0 6px; }
-QLabel[shape="noteChip"] {
-    background: $noteContainer; color: $onNoteContainer; border-radius: 6px; padding: 1px 6px;
-}
-QLabel[shape="sentBadge"] {
-    color: $onAmberContainer; background: $amberContainer; border: 1px solid $amberOutline;
-    border-radius: 8px; padding: 0 8px;
-}
 )"));
-    rules += QStringLiteral(
-                 "QWidget[surface=\"highlightNote\"] { background: %1; border-radius: 12px; padding: 8px; }\n"
-                 "QWidget[surface=\"tintedPanelHead\"] { background: %2; border-top-left-radius: 12px;"
-                 " border-top-right-radius: 12px; }\n"
-                 "QPushButton[shape=\"goButton\"]:disabled { background: %3; }\n")
-                 .arg(themeSeeThrough(AppColors::amber, 30), themeSeeThrough(AppColors::primary, 20),
-                      rgba(AppColors::success, 0.45));
-    // The shapes drawn in the widget's tone, one rule each per tone.
-    for (const auto& look : themeTones) {
-        const QString tone = QLatin1String(look.name);
-        const QString colour = themeToneColour(look);
+    // An outline button and a badge in the widget's tone, one rule each per tone.
+    for (const AppThemeRules::ToneColour& tone : AppThemeRules::tones()) {
         rules +=
-            QStringLiteral(
-                "QPushButton[variant=\"outline\"][tone=\"%1\"] { color: %2; border-color: %2; }\n"
-                "QPushButton[shape=\"filterChip\"][tone=\"%1\"] { color: %2; border: 1px solid %2; }\n"
-                "QPushButton[shape=\"filterChip\"][tone=\"%1\"]:checked { background: %2; color: %3; }\n"
-                "QPushButton[shape=\"toggleChip\"][tone=\"%1\"] { color: %2; }\n"
-                "QPushButton[shape=\"toggleChip\"][tone=\"%1\"][selected=\"true\"] {"
-                " background: %2; color: %3; border-color: %2; }\n"
-                "QPushButton[shape=\"tintedPill\"][tone=\"%1\"] {"
-                " background: %4; color: %2; border: 1px solid %5; }\n"
-                "QLabel[shape=\"statusBadge\"][tone=\"%1\"] { background: %2; color: %3; }\n"
-                "QLabel[shape=\"tintedBadge\"][tone=\"%1\"] { background: %4; color: %2; }\n"
-                "QWidget[surface=\"tintedBand\"][tone=\"%1\"] { background: %6; border-radius: 12px; }\n")
-                .arg(tone, colour, hex(AppColors::onPrimary), themeSeeThrough(look.rgb, 0.12),
-                     themeSeeThrough(look.rgb, 0.25), themeSeeThrough(look.rgb, 30));
+            QStringLiteral("QPushButton[variant=\"outline\"][tone=\"%1\"] { color: %2; border-color: %2; }\n"
+                           "QLabel[shape=\"tintedBadge\"][tone=\"%1\"] { background: %3; color: %2; }\n")
+                .arg(tone.name, tone.colour, AppThemeRules::seeThrough(tone.rgb, 0.12));
     }
     return rules;
 }
 
-// The shapes of the staff, shift, settings and back-office pages, after the other shapes and before
-// the role, weight and tone rules, as those.
-QString themeStaffPageShapeRules() {
-    QString rules = AppTheme::sheet(QStringLiteral(R"(
-QWidget[surface="sheetFoot"] { border-top: 1px solid $outline; }
-QWidget[surface="pendingPanel"] { background: $surface; border: 2px solid $warning; border-radius: 12px; }
-QWidget[surface="listPanel"] { background: $surface; border: 1px solid $outline; border-radius: 8px; }
-QWidget[surface="popupPanel"] { background: $surface; border: 1px solid $outline; border-radius: 10px; }
-QWidget[surface="codePanel"] { background: $subtleSurface; border-radius: 8px; }
-QWidget[surface="summaryPanel"] { background: $background; border-radius: 10px; }
-QWidget[surface="figureTile"] { background: $background; border-radius: 10px; border: 1px solid $outline; }
-QWidget[surface="metricTile"] { background: $surface; border-radius: 8px; }
-QWidget[surface="primaryMetricTile"] { background: $primary; border-radius: 8px; }
-QWidget[surface="primaryMetricTile"] QLabel { color: $onPrimary; }
-QWidget[surface="heroHeader"] {
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 $gradientStart, stop:1 $headerGradientEnd);
-}
-QWidget[surface="heroHeader"] QLabel { color: $onPrimary; }
-QWidget[surface="iconTile"] { background: $primaryContainer; border-radius: 12px; }
-QWidget[surface="avatar"] { background: $primaryContainer; }
-QLabel[surface="tableCell"], QLabel[surface="tableHeadCell"], QLabel[surface="tableTotalCell"] {
-    padding: 10px 12px; border-bottom: 1px solid $outline;
-}
-QLabel[surface="tableHeadCell"] { background: $primaryContainer; }
-QLabel[surface="tableTotalCell"] { background: $background; }
-QWidget[surface="toneMark"] { border-radius: 10px; }
-QLabel[shape="statePill"] { border-radius: 14px; padding: 6px 14px; }
-QLabel[shape="roundCountBadge"] { background: $error; color: $onPrimary; border-radius: 11px; padding: 0 5px; }
-QLabel[shape="infoChip"] { background: $primaryContainer; border-radius: 14px; padding: 6px 12px; }
-QLabel[shape="pinBox"] { background: $background; border: 1px solid $outline; border-radius: 12px; }
-QLabel[shape="pinBox"][selected="true"] {
-    background: $primaryContainer; border: 2px solid $primary; border-radius: 12px; color: $primary;
-}
-QPushButton[shape="staffChip"] {
-    background: $surface; color: $primary; border: 1px solid $outline; border-radius: 21px;
-    min-height: 42px; padding: 0 16px; font-weight: 700;
-}
-QPushButton[shape="staffChip"]:checked { background: $primary; color: $onPrimary; border-color: $primary; }
-QPushButton[shape="amountChip"] {
-    border: 1px solid $outlineVariant; border-radius: 20px; padding: 0 14px; min-height: 42px;
-    background: $surface; color: $onSurface;
-}
-QPushButton[shape="amountChip"]:checked { background: $primary; color: $onPrimary; border-color: $primary; }
-QPushButton[shape="categoryChip"] {
-    border: 1px solid $outline; border-radius: 16px; padding: 4px 14px; background: $surface; color: $onSurface;
-}
-QPushButton[shape="categoryChip"]:checked {
-    background: $primaryContainer; color: $primary; border-color: $primary; font-weight: 700;
-}
-QLineEdit[shape="amountField"] {
-    border: 1px solid $outlineVariant; border-radius: 10px; padding: 4px 12px; background: $surface;
-}
-QPlainTextEdit[shape="notesField"] { border: 1px solid $outlineVariant; border-radius: 8px; background: $surface; }
-QToolButton[shape="softKey"] { background: $primaryContainer; border-radius: 10px; }
-QToolButton[shape="pagerButton"] { border: 1px solid $outline; border-radius: 8px; background: $surface; }
-QPushButton[shape="actionRow"] { text-align: left; border: none; border-radius: 8px; background: transparent; }
-QPushButton[shape="actionRow"]:pressed { background: $background; }
-QPushButton[shape="dangerKey"] { background: $errorContainer; border: none; border-radius: 6px; }
-QPushButton[shape="keypadKey"] { padding: 0; min-width: 96px; max-width: 96px; min-height: 58px; max-height: 58px; }
-QPushButton[shape="keypadKeyLow"] { padding: 0; min-width: 96px; max-width: 96px; min-height: 44px; max-height: 44px; }
-QPushButton[shape="personTile"] { padding: 0; min-height: 150px; max-height: 150px; }
-QPushButton[shape="listTile"] { padding: 0; min-height: 72px; text-align: left; }
-)"));
-    rules += QStringLiteral("QWidget[surface=\"headerMark\"] { background: %1; }\n")
-                 .arg(rgba(AppColors::onPrimary, 0.2));
-    // The marks and pills in the widget's tone, one rule each per tone.
-    for (const auto& look : themeTones) {
-        const QString tone = QLatin1String(look.name);
-        rules += QStringLiteral("QWidget[surface=\"toneDot\"][tone=\"%1\"] { background: %2; }\n")
-                     .arg(tone, themeToneColour(look));
-        rules += QStringLiteral("QWidget[surface=\"toneCircle\"][tone=\"%1\"] { background: %2; }\n")
-                     .arg(tone, themeSeeThrough(look.rgb, 36));
-        rules += QStringLiteral("QWidget[surface=\"toneMark\"][tone=\"%1\"] { background: %2; }\n")
-                     .arg(tone, QColor::fromRgb(look.rgb).lighter(185).name());
-        rules += QStringLiteral("QLabel[shape=\"statePill\"][tone=\"%1\"] { background: %2; }\n")
-                     .arg(tone, rgba(look.rgb, 0.12));
-    }
+// Round surfaces take their corners from their diameter (setRound): one rule per even diameter, after
+// the surfaces' own corners.
+QString themeRoundRules() {
+    QString rules;
     for (int diameter = themeSmallestRound; diameter <= themeLargestRound; diameter += 2)
         rules += QStringLiteral("QWidget[round=\"%1\"] { border-radius: %2px; }\n")
                      .arg(diameter)
                      .arg(diameter / 2);
-    return rules;
-}
-
-// The screen kit's own surfaces and controls (toast, keypads, the on-screen keyboard,
-// the cart bar, the language switch), after the pages' shapes and before the role, weight and tone
-// rules, as those. A kit widget names these instead of keeping a style sheet of its own.
-QString themeKitRules() {
-    QString rules = AppTheme::sheet(QStringLiteral(R"(
-QWidget[surface="toast"] { border-radius: 14px; }
-QWidget[surface="toast"] QLabel { color: $onPrimary; font-size: 14px; font-weight: 800; background: transparent; }
-QWidget[surface="amountDisplay"] { background: $background; border-radius: 12px; }
-QWidget[surface="keyboardBar"] {
-    background: $background; border-bottom: 1px solid $disabledBackground;
-    border-top-left-radius: 16px; border-top-right-radius: 16px;
-}
-QWidget[surface="overlayHandle"] { background: $outlineVariant; border-radius: 2px; }
-QLabel[shape="fieldLabel"] { font-size: 14px; font-weight: 700; padding-bottom: 8px; }
-QToolButton[shape="tonalButton"] {
-    background: $primaryContainer; color: $primary; border: none; border-radius: 20px;
-    padding: 0 14px; font-weight: bold;
-}
-QToolButton[shape="bareRoundButton"] { background: transparent; border: none; border-radius: 22px; }
-QLabel[shape="cartBadge"] { background: $error; color: $onPrimary; border-radius: 10px; }
-QPushButton[shape="digitKey"] {
-    background: $background; color: $onSurface; border: none; border-radius: 12px;
-    font-size: 28px; font-weight: 700; padding: 0;
-}
-QPushButton[shape="digitKey"]:pressed { background: $separator; }
-QToolButton[shape="actionKey"] { border: none; border-radius: 12px; }
-QPushButton[shape="barTextButton"] {
-    background: transparent; color: $primary; font-size: 16px; font-weight: 700; border: none;
-    padding: 4px 12px; min-height: 30px;
-}
-QPushButton[shape="characterKey"] {
-    background: $surface; color: $onSurface; border: none; border-radius: 6px;
-    font-size: 19px; font-weight: 600; padding: 0;
-}
-QPushButton[shape="characterKey"]:pressed { background: $separator; }
-QPushButton[shape="controlKey"] {
-    background: $keyboardControlKey; color: $onSurface; border: none; border-radius: 6px; padding: 0;
-    font-size: 12px; font-weight: 700;
-}
-QPushButton[shape="controlKey"][selected="true"] { background: $surface; }
-QPushButton[shape="spaceKey"] {
-    background: $surface; color: $onSurface; border: none; border-radius: 6px; padding: 0; font-size: 14px;
-}
-QPushButton[shape="clearKey"] {
-    background: rgba(252, 165, 165, 230); color: $onSurface; border: none; border-radius: 6px; padding: 0;
-    font-size: 12px; font-weight: 700;
-}
-QPushButton[shape="languageSegment"] {
-    background: $surface; color: $primary; border: 1px solid $primary; border-radius: 0;
-    padding: 6px 16px; font-weight: 800; min-height: 30px;
-}
-QPushButton[shape="languageSegment"]:checked { background: $primary; color: $onPrimary; }
-QPushButton[shape="choicePill"] {
-    border-radius: 20px; padding: 0 14px; min-height: 42px; font-weight: 600;
-    border: 1px solid $primaryOutline; background: $choiceFill; color: $onSurface;
-}
-QPushButton[shape="choicePill"]:checked { background: $primary; color: $onPrimary; border-color: $primary; }
-)"));
-    // The toast and the keypad's action keys in the widget's tone.
-    for (const auto& look : themeTones) {
-        const QString tone = QLatin1String(look.name);
-        rules += QStringLiteral("QWidget[surface=\"toast\"][tone=\"%1\"] { background: %2; }\n"
-                                "QToolButton[shape=\"actionKey\"][tone=\"%1\"] { background: %3; }\n")
-                     .arg(tone, themeToneColour(look), themeSeeThrough(look.rgb, 0.12));
-    }
     return rules;
 }
 
@@ -692,7 +435,7 @@ QLabel[role="secondary"] { color: %12; }
 QToolTip { background: %13; color: %3; border: none; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
-QScrollBar::handle { background: rgba(60, 60, 67, 0.3); border-radius: 2px; }
+QScrollBar::handle { background: %20; border-radius: 2px; }
 QScrollBar::handle:vertical { min-height: 32px; }
 QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
@@ -720,13 +463,14 @@ QLabel[surface="errorNotice"], QLabel[surface="warningNotice"] { padding: 8px 10
                .arg(family, hex(AppColors::onSurface), hex(AppColors::surface), hex(AppColors::outline),
                     hex(AppColors::primary), QColor::fromRgb(AppColors::primary).darker(110).name(),
                     hex(AppColors::disabledBackground), hex(AppColors::disabledText),
-                    rgba(AppColors::primary, 0.055))
-               .arg(hex(AppColors::error), rgba(AppColors::surface, 0.96), hex(AppColors::secondaryText),
-                    hex(AppColors::inverseSurface), hex(AppColors::background), hex(AppColors::separator),
-                    hex(AppColors::subtleSurface), hex(AppColors::errorContainer),
+                    AppThemeRules::rgba(AppColors::primary, 0.055))
+               .arg(hex(AppColors::error), AppThemeRules::rgba(AppColors::surface, 0.96),
+                    hex(AppColors::secondaryText), hex(AppColors::inverseSurface), hex(AppColors::background),
+                    hex(AppColors::separator), hex(AppColors::subtleSurface), hex(AppColors::errorContainer),
                     QColor::fromRgb(AppColors::warning).lighter(185).name())
-               .arg(hex(AppColors::primaryContainer)) +
-           themeShapeRules() + themeStaffPageShapeRules() + themeKitRules() + themeRoleRules();
+               .arg(hex(AppColors::primaryContainer), AppThemeRules::colour(AppColors::scrollHandle)) +
+           themeGeneralRules() + AppThemeRules::selling() + AppThemeRules::backOffice() + themeRoundRules() +
+           AppThemeRules::kit() + themeRoleRules();
 }
 
 QString AppTheme::apply(QApplication& application, const QString& fontsDirectory) {
@@ -772,6 +516,10 @@ void AppTheme::setShape(QWidget* widget, Shape shape) {
 
 void AppTheme::setSelected(QWidget* widget, bool selected) {
     setThemeProperty(widget, "selected", selected ? "true" : "false");
+}
+
+void AppTheme::setState(QWidget* widget, State state) {
+    setThemeProperty(widget, "state", state == State::sent ? "sent" : "current");
 }
 
 void AppTheme::setRound(QWidget* widget, int diameter) {
@@ -839,6 +587,8 @@ QString AppTheme::sheet(QString styleSheet) {
         {QStringLiteral("headerGradientEnd"), AppColors::headerGradientEnd},
         {QStringLiteral("keyboardControlKey"), AppColors::keyboardControlKey},
         {QStringLiteral("choiceFill"), AppColors::choiceFill},
+        {QStringLiteral("pressedShade"), AppColors::pressedShade},
+        {QStringLiteral("keyboardClearKey"), AppColors::keyboardClearKey},
     };
     static const QRegularExpression name(QStringLiteral("\\$([A-Za-z]+)"));
     QString written;
@@ -846,14 +596,48 @@ QString AppTheme::sheet(QString styleSheet) {
     for (const QRegularExpressionMatch& match : name.globalMatch(styleSheet)) {
         const auto found = named.constFind(match.captured(1));
         if (found == named.cend()) continue;
-        written += styleSheet.mid(from, match.capturedStart() - from) + hex(*found);
+        written += styleSheet.mid(from, match.capturedStart() - from) + AppThemeRules::colour(*found);
         from = match.capturedEnd();
     }
     return written + styleSheet.mid(from);
 }
 
 QString AppTheme::tint(Tone tone, double alpha) {
-    return rgba(themeLookOf(tone).rgb, alpha);
+    return AppThemeRules::rgba(themeLookOf(tone).rgb, alpha);
+}
+
+// --- The parts of the style sheet by area (app_theme_rules.h) ---
+
+QList<AppThemeRules::ToneColour> AppThemeRules::tones() {
+    QList<ToneColour> tones;
+    for (const auto& look : themeTones)
+        tones.append({QLatin1String(look.name), look.rgb, themeToneColour(look)});
+    return tones;
+}
+
+QString AppThemeRules::rgba(QRgb rgb, double alpha) {
+    const QColor color = QColor::fromRgb(rgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(alpha);
+}
+
+QString AppThemeRules::seeThrough(QRgb rgb, double alpha) {
+    QColor color = QColor::fromRgb(rgb);
+    color.setAlphaF(float(alpha));
+    return color.name(QColor::HexArgb);
+}
+
+QString AppThemeRules::seeThrough(QRgb rgb, int alpha) {
+    QColor color = QColor::fromRgb(rgb);
+    color.setAlpha(alpha);
+    return color.name(QColor::HexArgb);
+}
+
+QString AppThemeRules::colour(QRgb argb) {
+    return qAlpha(argb) == 255 ? hex(argb) : QColor::fromRgba(argb).name(QColor::HexArgb);
 }
 
 // --- What a page paints itself ---

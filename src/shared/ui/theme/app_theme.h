@@ -15,9 +15,9 @@ namespace tpos {
 //
 // A page gives a widget a named look (a text role, a tone, a weight, a surface, a shape) and the style
 // sheet draws it; a page never writes a colour, a size or a style sheet of its own. The names are
-// widget properties ("role", "tone", "weight", "surface", "shape", "selected"), so the setters below
-// and a plain setProperty reach the same rules. A look that changes while the widget is shown (picked,
-// a state) changes a property (setSelected, setTone), never a style sheet.
+// widget properties ("role", "tone", "weight", "surface", "shape", "selected", "state"), so the setters
+// below and a plain setProperty reach the same rules. A look that changes while the widget is shown
+// (picked, a state) changes a property (setSelected, setState, setTone), never a style sheet.
 class AppTheme {
 public:
     // Size (and a default weight) of a text, largest first.
@@ -81,8 +81,10 @@ public:
         faint,            // lighter than muted: the large glyph of an empty list
         onPrimaryWarning, // bright amber that shows on a blue fill: work this terminal has not sent yet
     };
-    // Background and frame of a container.
+    // Background and frame of a container. The looks are grouped by the area of the screens that
+    // names them (their rules stand in app_theme.cpp and app_theme_<area>.cpp).
     enum class Surface {
+        // General: pages of more than one area.
         page,          // the grey of a page behind its cards
         panel,         // white, a light frame, 12 px corners
         subtlePanel,   // the lightest grey, a light frame, 12 px corners
@@ -95,51 +97,49 @@ public:
         primaryChip,   // a short blue label on light blue, 12 px corners: a count, a state
         errorNotice,   // light red, 10 px corners: a refusal or an error told in place
         warningNotice, // light orange, 10 px corners: a warning told in place
-
-        // Cards and bands.
         card,          // white, a frame in the outline colour, 12 px corners: a card of figures or details
-        cartLine,      // white, a light frame, 10 px corners: a line of a cart
-        sentCartLine,  // the same in a grey frame: a line the kitchen already has
-        subtleInset,   // the lightest grey, no frame, 10 px corners: a line inside a panel
-        stepper,       // grey, no frame, 10 px corners: the minus / quantity / plus group of a line
         primaryNotice, // light blue, 10 px corners: a figure told in place (add-ons, the order's kind)
-        errorPanel,    // light red, a red frame, 12 px corners: a refusal's reason told at length
-        highlightNote, // pale amber, 12 px corners and room inside: a note the cashier should read
         plain,         // white, no frame; on a scroll area its viewport and contents too
         hero,          // the blue gradient, 16 px corners, its labels white: a page's hero panel
-        primaryBand,   // the primary blue, 16 px corners, its labels white: the amount a dialog is about
-        tintedBand,    // its tone (setTone) faintly, 12 px corners: a state told under the figures
-        // Bars and the parts of a panel.
-        bar,              // white, a line in the outline colour below: a page's top bar
-        headerBar,        // page grey, a line in the outline colour below: the selling header
-        strip,            // white, a light line below: a strip of choices under the selling header
-        panelHead,        // white, a light line below, 12 px top corners: the head of a panel
-        tintedPanelHead,  // faint blue, 12 px top corners: the head of a panel about one order
-        panelFoot,        // white, a light line above, 12 px bottom corners: the foot of a panel
-        primaryPanelFoot, // light blue, 12 px bottom corners: a panel's foot that carries its total
-        footRule,         // a light line above and nothing else: a panel's foot on its white
-        // Lines and marks.
-        rule,        // a line frame (QFrame::HLine / VLine) in the outline colour
-        sentRule,    // a two-pixel amber line: where the lines the kitchen has end
-        sheetHandle, // the grey grab handle at the top of a bottom sheet
+        strip,         // white, a light line below: a strip of choices under a header
+        sheetHandle,   // the grey grab handle at the top of a bottom sheet
+        avatar,        // light blue, round (setRound): a person's initial, the unknown page's mark
 
-        // Staff, shift, settings and back-office pages.
-        sheetFoot,         // a line in the outline colour above: the actions at a sheet's foot
-        pendingPanel,      // white, a 2 px orange frame, 12 px corners: a find that waits for the cashier
-        listPanel,         // white, a frame in the outline colour, 8 px corners: a list's rows
-        popupPanel,        // white, a frame in the outline colour, 10 px corners: a list over a page
-        codePanel,         // the lightest grey, 8 px corners: raw text set apart
-        summaryPanel,      // grey, 10 px corners: a report's figures
-        figureTile,        // grey, a frame in the outline colour, 10 px corners: one figure of a report
-        metricTile,        // white, 8 px corners: one figure on a summary panel
-        primaryMetricTile, // blue with white text, 8 px corners: the figure a summary is about
-        heroHeader,        // the blue gradient with white text, no corners: the head of the staff screen
-        headerMark,        // white at a fifth, round (setRound): a mark on the blue header
-        iconTile,          // light blue, 12 px corners: behind a section's icon
-        avatar,            // light blue, round (setRound): a person's initial
-        tableCell,         // a table's cell (QLabel): room inside and a line in the outline colour below
-        tableHeadCell,     // a table's head cell: light blue
-        tableTotalCell,    // the cell of a table's closing total: grey
+        // Selling: the cart, the selling header, the order panel, the payment dialog.
+        cartLine,        // white, a light frame, 10 px corners: a line of a cart; a grey frame in the
+                         // sent state (setState): a line the kitchen already has
+        subtleInset,     // the lightest grey, no frame, 10 px corners: a line inside a panel
+        stepper,         // grey, no frame, 10 px corners: the minus / quantity / plus group of a line
+        primaryBand,     // the primary blue, 16 px corners, its labels white: the amount a dialog is about
+        tintedBand,      // its tone (setTone) faintly, 12 px corners: a state told under the figures
+        headerBar,       // page grey, a line in the outline colour below: the selling header
+        panelHead,       // white, a light line below, 12 px top corners: the head of a panel
+        tintedPanelHead, // faint blue, 12 px top corners: the head of a panel about one order
+        panelFoot,       // white, a light line above, 12 px bottom corners: the foot of a panel
+        footRule,        // a light line above and nothing else: a panel's foot on its white
+        sentRule,        // a two-pixel amber line: where the lines the kitchen has end
+        highlightNote,   // pale amber, 12 px corners and room inside: a note the cashier should read
+
+        // Back office: the staff, shift, settings, invoice and other back-office pages.
+        bar,              // white, a line in the outline colour below: a page's top bar
+        errorPanel,       // light red, a red frame, 12 px corners: a refusal's reason told at length
+        primaryPanelFoot, // light blue, 12 px bottom corners: a panel's foot that carries its total
+        rule,             // a line frame (QFrame::HLine / VLine) in the outline colour
+        sheetFoot,        // a line in the outline colour above: the actions at a sheet's foot
+        pendingPanel,     // white, a 2 px orange frame, 12 px corners: a find that waits for the cashier
+        listPanel,        // white, a frame in the outline colour, 8 px corners: a list's rows
+        popupPanel,       // white, a frame in the outline colour, 10 px corners: a list over a page
+        codePanel,        // the lightest grey, 8 px corners: raw text set apart
+        summaryPanel,     // grey, 10 px corners: a report's figures
+        figureTile,       // grey, a frame in the outline colour, 10 px corners: one figure of a report
+        metricTile,       // white, 8 px corners: one figure on a summary panel; blue with white text
+                          // while selected (setSelected): the figure the summary is about
+        heroHeader,       // the blue gradient with white text, no corners: the head of the staff screen
+        headerMark,       // white at a fifth, round (setRound): a mark on the blue header
+        iconTile,         // light blue, 12 px corners: behind a section's icon
+        tableCell,        // a table's cell (QLabel): room inside and a line in the outline colour below
+        tableHeadCell,    // a table's head cell: light blue
+        tableTotalCell,   // the cell of a table's closing total: grey
         // Marks filled in the widget's own tone (setTone).
         toneDot,    // the tone itself, round (setRound): a state's dot
         toneCircle, // the tone at a seventh, round (setRound): behind a figure's glyph
@@ -152,39 +152,41 @@ public:
         overlayHandle, // a darker grab handle, 2 px corners: a sheet without a panel, over the dimmed page
     };
     // The form of a control (a button, a field, a badge); where it says so, drawn in the widget's tone
-    // (setTone), and picked with setSelected.
+    // (setTone), and picked with setSelected. Grouped by area as the surfaces.
     enum class Shape {
-        // Buttons without a fill (QToolButton).
-        flatButton,     // no frame, 10 px corners, a faint shade while pressed
+        // General.
+        flatButton,   // no frame, 10 px corners, a faint shade while pressed (QToolButton)
+        squareButton, // a filled button of one glyph, 44 px square (QPushButton)
+        tintedBadge,  // text in its tone on the tone faintly, 11 px corners (QLabel): a kind, a source
+
+        // Selling. Buttons without a fill (QToolButton).
         roundButton,    // no frame; a grey circle while pressed (plus / minus of a line)
         headerButton,   // no frame, 10 px corners, a light shade under the pointer, muted when disabled
         outlinedButton, // white, a frame in the outline colour, 10 px corners: a short word of a header
         // Buttons (QPushButton).
-        squareButton, // a filled button of one glyph, 44 px square
-        optionTile,   // the lightest grey, a light frame, 12 px corners, 60 px tall: an option to pick
-        listRow,      // white, a light line below, light blue while pressed: a row of a list to tap
-        lineAction,   // white, a light blue frame, 10 px corners, 42 px square: a line's notes, options
-        goButton,     // green, 14 px corners, faint green when disabled: the step that completes an order
-        pickChip,     // grey with a frame, 46 px tall; green while checked: a table to pick
-        filterChip,   // white, text and frame in its tone, 40 px tall; its tone while checked: a filter
-        toggleChip,   // the lightest grey, text in its tone; its tone while selected: a kind to switch to
-        tintedPill,   // its tone faintly, text and a faint frame in its tone, 14 px corners: a state to tap
+        optionTile, // the lightest grey, a light frame, 12 px corners, 60 px tall: an option to pick
+        listRow,    // white, a light line below, light blue while pressed: a row of a list to tap
+        lineAction, // white, a light blue frame, 10 px corners, 42 px square: a line's notes, options
+        goButton,   // green, 14 px corners, faint green when disabled: the step that completes an order
+        pickChip,   // grey with a frame, 46 px tall; green while checked: a table to pick
+        toggleChip, // the lightest grey, text in its tone; its tone while selected: a kind to switch to
+        tintedPill, // its tone faintly, text and a faint frame in its tone, 14 px corners: a state to tap
         // Fields.
         searchField,  // grey, no frame, white with a blue frame while focused: the selling search
         compactField, // white, a frame in the outline colour, 12 px corners: a drop-down in a bar
         codeField,    // the same with its letters spaced: a code to type (a coupon)
         codeText,     // letters spaced wide: a code shown whole
         // Badges (QLabel).
-        countBadge,  // white on red, 9 px corners: a count on an icon
-        statusBadge, // white on its tone, 12 px corners: an invoice's state
-        tintedBadge, // text in its tone on the tone faintly, 11 px corners: a kind, a source
-        tag,         // grey, 10 px corners: a short note beside a title (optional)
-        errorTag,    // light red, 10 px corners: the same when it is required
-        optionChip,  // blue on light blue, 6 px corners: an option of a line
-        noteChip,    // brown on cream, 6 px corners: a cashier's note on a line
-        sentBadge,   // amber on pale amber, an amber frame: the label between sent and new lines
+        countBadge, // white on red, 9 px corners: a count on an icon
+        tag,        // grey, 10 px corners: a short note beside a title (optional)
+        errorTag,   // light red, 10 px corners: the same when it is required
+        optionChip, // blue on light blue, 6 px corners: an option of a line
+        noteChip,   // brown on cream, 6 px corners: a cashier's note on a line
+        sentBadge,  // amber on pale amber, an amber frame: the label between sent and new lines
 
-        // Staff, shift, settings and back-office pages.
+        // Back office.
+        filterChip,      // white, text and frame in its tone, 40 px tall; its tone while checked: a filter
+        statusBadge,     // white on its tone, 12 px corners (QLabel): an invoice's state
         statePill,       // text in its tone on the tone faintly, 14 px corners: a state beside a heading
         roundCountBadge, // red, 11 px corners, white text: a count on a button, round for one digit
         infoChip,        // light blue, 14 px corners: a fact about a record
@@ -219,6 +221,11 @@ public:
         languageSegment, // white with a blue frame and text, blue when checked: one language to pick
         choicePill,      // pale blue, a light blue frame, 20 px corners; blue when checked: a choice
     };
+    // A lasting state of the record a widget shows, told by its look (setState).
+    enum class State {
+        current, // as the record stands on this terminal
+        sent,    // already with the kitchen: a cart line's grey frame
+    };
 
     static QPalette palette();
     // Component shapes and sizes; `family` is the typeface every text uses.
@@ -235,8 +242,11 @@ public:
     static void setTone(QWidget* widget, Tone tone);
     static void setSurface(QWidget* widget, Surface surface);
     static void setShape(QWidget* widget, Shape shape);
-    // Marks a choice surface or a toggle chip as the picked one (or not).
+    // Marks a choice surface or a toggle chip as the picked one (or not); on a PIN box, a shift key or
+    // a summary's tile, the one that is on.
     static void setSelected(QWidget* widget, bool selected);
+    // Gives a cart line the state of its record (sent to the kitchen or not).
+    static void setState(QWidget* widget, State state);
     // Makes `widget` a circle of `diameter` (an even number from 8 to 64): its fixed size and its
     // corners, for the round surfaces.
     static void setRound(QWidget* widget, int diameter);
@@ -250,7 +260,8 @@ public:
     static QString tint(Tone tone, double alpha);
     // A component's own style sheet with the theme's colours named: "$separator" becomes the
     // separator colour, and so on for each colour of AppColors that a component draws with (see
-    // the table in app_theme.cpp). A name the table does not hold is left as written.
+    // the table in app_theme.cpp); a colour with an alpha of its own is written see-through. A name
+    // the table does not hold is left as written.
     static QString sheet(QString styleSheet);
     static int pixelSize(TextRole role);
 

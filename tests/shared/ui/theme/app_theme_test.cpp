@@ -195,7 +195,8 @@ TEST(AppTheme, PaintedTextTakesTheRolesSizeAndWeight) {
 }
 
 // A component's own style sheet names the theme's colours: each name is read whole (a name that
-// begins with another one is not taken for it), and a name the theme does not hold stays as written.
+// begins with another one is not taken for it), a see-through colour keeps its alpha, and a name the
+// theme does not hold stays as written.
 TEST(AppTheme, ComponentSheetsNameTheThemesColours) {
     EXPECT_EQ(AppTheme::sheet(QStringLiteral("border: 1px solid $primaryOutline; color: $primary;")),
               QStringLiteral("border: 1px solid %1; color: %2;")
@@ -204,6 +205,10 @@ TEST(AppTheme, ComponentSheetsNameTheThemesColours) {
               QStringLiteral("background: %1 %2")
                   .arg(hex(AppColors::onNoteContainer), hex(AppColors::noteContainer)));
     EXPECT_EQ(AppTheme::sheet(QStringLiteral("color: $nothing;")), QStringLiteral("color: $nothing;"));
+    // A colour with an alpha of its own keeps it, where an opaque one is written without.
+    EXPECT_EQ(AppTheme::sheet(QStringLiteral("background: $pressedShade;")),
+              QStringLiteral("background: %1;")
+                  .arg(QColor::fromRgba(AppColors::pressedShade).name(QColor::HexArgb)));
 }
 
 // A choice card shows whether it is the picked one, and changes when the cashier picks another.
@@ -579,5 +584,54 @@ TEST(AppThemeUi, ScrollAreasShowTheSurfaceTheyStandOn) {
         // Low in the scroll area, below the one label: nothing but the fill is drawn there.
         const QPoint spot = scroll->mapTo(&page, QPoint(scroll->width() / 2, scroll->height() - 12));
         EXPECT_EQ(QColor(picture.pixel(spot)).name(), QColor::fromRgb(c.expected).name());
+    }
+}
+
+// A look's variant is a state of it: a cart line takes a grey frame once the kitchen has it, and a
+// summary's tile the blue fill when it is the figure the summary is about; each turns back when the
+// state goes.
+TEST(AppThemeUi, StatesChangeTheLookTheyBelongTo) {
+    const ScopedAppTheme theme;
+    using Surface = AppTheme::Surface;
+    enum class Spot { middle, topEdge };
+    struct Case {
+        const char* name;
+        Surface surface;
+        std::function<void(QWidget*, bool)> set;
+        Spot spot;
+        QRgb off;
+        QRgb on;
+    };
+    const Case cases[] = {
+        {"a cart line, then sent to the kitchen", Surface::cartLine,
+         [](QWidget* w, bool on) {
+             AppTheme::setState(w, on ? AppTheme::State::sent : AppTheme::State::current);
+         },
+         Spot::topEdge, AppColors::separator, AppColors::disabledBackground},
+        {"a summary's tile, then the one it is about", Surface::metricTile,
+         [](QWidget* w, bool on) { AppTheme::setSelected(w, on); }, Spot::middle, AppColors::surface,
+         AppColors::primary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        page.resize(240, 120);
+        auto* layout = new QVBoxLayout(&page);
+        auto* frame = new QFrame(&page);
+        frame->setMinimumSize(200, 60);
+        layout->addWidget(frame);
+        AppTheme::setSurface(frame, c.surface);
+        page.show();
+        ASSERT_TRUE(waitUntil([frame] { return frame->isVisible(); }));
+        const auto spot = [&] {
+            const QPoint at = c.spot == Spot::middle ? QPoint(frame->width() / 2, frame->height() / 2)
+                                                     : QPoint(frame->width() / 2, 0);
+            return QColor(drawn(frame).pixel(at)).name();
+        };
+        EXPECT_EQ(spot(), QColor::fromRgb(c.off).name());
+        c.set(frame, true);
+        EXPECT_EQ(spot(), QColor::fromRgb(c.on).name()) << "(on)";
+        c.set(frame, false);
+        EXPECT_EQ(spot(), QColor::fromRgb(c.off).name()) << "(off again)";
     }
 }
