@@ -2,9 +2,11 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/invoices_list_page.h"
 #include "shared/ui/router/route_paths.h"
+#include "shared/ui/widgets/pos_topbar.h"
 #include "support/back_office_page_fixture.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QListView>
 #include <QSet>
 #include <QTest>
@@ -59,6 +61,18 @@ TEST(AppRouterTable, SideEntriesHaveOnePlaceEachAndOpenRoutes) {
             << "an entry leads to its own route: " << record.pattern.toStdString();
     }
     EXPECT_EQ(footers, 1);
+}
+
+// Where back leads from each screen when no page is pushed over it: from the dashboard (and from
+// "/payment") to the selling screens, from every other screen to the dashboard.
+TEST(AppRouterTable, BackLeadsFromTheDashboardToSellingAndElsewhereHome) {
+    const QHash<QString, QString> toSelling{{RoutePaths::dashboard, RoutePaths::pos},
+                                            {RoutePaths::payment, RoutePaths::pos}};
+    for (const RouteDefinition& record : AppRouter::records()) {
+        EXPECT_EQ(PosTopbar::fallbackFor(record.pattern),
+                  toSelling.value(record.pattern, RoutePaths::dashboard))
+            << record.pattern.toStdString();
+    }
 }
 
 // A record without rules is refused to everyone, whatever else it says; an open one says so.
