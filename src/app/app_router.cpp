@@ -361,7 +361,8 @@ SideNavigationEntry routeSideEntry(int position, AppGlyph icon, RouteText label)
 // One record per screen, matched in this order. A record names its gates (RouteAccess, wrapped
 // around the page outside in by RouteGuards::guardRoutes, each given the route's own path as the
 // return location); a record that names none is refused to everyone. The side navigation lists the
-// records that have an entry, in the entries' positions, to whom their gates let in.
+// records that have an entry, in the entries' positions, to whom their gates let in. Back leads to
+// the dashboard unless a record names another place.
 std::vector<RouteDefinition> AppRouter::records() {
     using P = RoutePaths;
     using Access = RouteAccess;
@@ -433,8 +434,13 @@ std::vector<RouteDefinition> AppRouter::records() {
         RouteDefinition& row = add(instant(P::dashboard, dashboardPage), Access::employeeAtRegister());
         row.title = routeSharedText("home");
         row.sideEntry = routeSideEntry(1, AppGlyph::home, row.title);
+        row.backTo = P::pos;
     }
-    add(RouteDefinition::redirect(P::payment, P::cart), std::nullopt).sideNavigation = false;
+    {
+        RouteDefinition& row = add(RouteDefinition::redirect(P::payment, P::cart), std::nullopt);
+        row.sideNavigation = false;
+        row.backTo = P::pos;
+    }
     add(page(P::receipt, receiptPage), selling).sideNavigation = false;
     {
         RouteDefinition& row =

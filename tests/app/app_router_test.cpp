@@ -2,7 +2,6 @@
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/invoices_list_page.h"
 #include "shared/ui/router/route_paths.h"
-#include "shared/ui/widgets/pos_topbar.h"
 #include "support/back_office_page_fixture.h"
 
 #include <QAbstractButton>
@@ -69,8 +68,7 @@ TEST(AppRouterTable, BackLeadsFromTheDashboardToSellingAndElsewhereHome) {
     const QHash<QString, QString> toSelling{{RoutePaths::dashboard, RoutePaths::pos},
                                             {RoutePaths::payment, RoutePaths::pos}};
     for (const RouteDefinition& record : AppRouter::records()) {
-        EXPECT_EQ(PosTopbar::fallbackFor(record.pattern),
-                  toSelling.value(record.pattern, RoutePaths::dashboard))
+        EXPECT_EQ(record.backTo, toSelling.value(record.pattern, RoutePaths::dashboard))
             << record.pattern.toStdString();
     }
 }

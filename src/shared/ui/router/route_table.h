@@ -2,6 +2,7 @@
 
 #include "shared/ui/router/route_access.h"
 #include "shared/ui/router/route_location.h"
+#include "shared/ui/router/route_paths.h"
 #include "shared/ui/widgets/app_icons.h"
 
 #include <QHash>
@@ -79,6 +80,8 @@ struct RouteDefinition {
     bool sideNavigation = true;
     // A page without a header of its own gets the default navigation bar.
     bool defaultBar = true;
+    // Where the back button of the page's bar goes when no page is pushed over it to pop.
+    QString backTo = RoutePaths::dashboard;
 
     static RouteDefinition redirect(QString pattern, QString target);
     static RouteDefinition page(QString pattern, PageBuilder build);

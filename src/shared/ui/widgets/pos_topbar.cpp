@@ -136,11 +136,6 @@ PosTopbar::PosTopbar(const QString& title, QList<QWidget*> actions, bool showBac
     layout->addWidget(scroller);
 }
 
-QString PosTopbar::fallbackFor(const QString& path) {
-    if (path == RoutePaths::payment || path == RoutePaths::dashboard) return RoutePaths::pos;
-    return RoutePaths::dashboard;
-}
-
 void PosTopbar::goBack(QWidget* from) {
     RouterView* router = RouterView::of(from);
     if (!router) return;
@@ -148,7 +143,9 @@ void PosTopbar::goBack(QWidget* from) {
         router->pop();
         return;
     }
-    router->go(fallbackFor(PosShell::currentPath(from)));
+    // A path of no route (only in a test's own table) leads to the dashboard too.
+    const RouteDefinition* route = PosShell::currentRoute(from);
+    router->go(route ? route->backTo : RoutePaths::dashboard);
 }
 
 bool PosTopbar::offersBack() const {

@@ -32,16 +32,13 @@ private:
 //
 // The back button shows when `showBack` is set and the page is not on a root route (the start-up
 // screen, the sign-in; RouteDefinition::root). It runs `onBack` when given, else `goBack`: pop the router
-// when it can, otherwise go to
-// "/pos" from "/payment" and "/dashboard" and to "/dashboard" from everywhere else.
+// when it can, otherwise go where the route's record says (RouteDefinition::backTo).
 class PosTopbar : public QWidget {
     Q_OBJECT
 public:
     PosTopbar(const QString& title, QList<QWidget*> actions = {}, bool showBack = true,
               std::function<void()> onBack = {}, QWidget* parent = nullptr);
 
-    // Where back goes from `path` when there is nothing to pop.
-    static QString fallbackFor(const QString& path);
     // The default back behaviour for the page that holds `from`.
     static void goBack(QWidget* from);
 

@@ -152,7 +152,8 @@ TEST(PosScaffoldUi, DefaultBarTitleStandsAtTheLeadingEdge) {
     }
 }
 
-// Back pops when it can, otherwise "/pos" from "/payment" and "/dashboard", "/dashboard" elsewhere.
+// Back pops when it can, otherwise goes where the route's record says: "/pos" from "/payment" and
+// "/dashboard", "/dashboard" elsewhere.
 TEST(PosScaffoldUi, BackNavigationTargets) {
     struct Case {
         const char* from;
@@ -162,7 +163,6 @@ TEST(PosScaffoldUi, BackNavigationTargets) {
          {Case{"/dashboard", "/pos"}, Case{"/payment", "/pos"}, Case{"/receipt", "/dashboard"},
           Case{"/shift", "/dashboard"}, Case{"/sync", "/dashboard"}, Case{"/settings", "/dashboard"},
           Case{"/register/select", "/dashboard"}}) {
-        EXPECT_EQ(PosTopbar::fallbackFor(QString::fromLatin1(c.from)), QString::fromLatin1(c.to)) << c.from;
         KitWindow app;
         frameOptions().topbar = true;
         PosScaffold* frame = app.go(QString::fromLatin1(c.from));
