@@ -13,15 +13,26 @@
 
 using namespace tpos;
 
-// Every record is found by its own path: the router resolves the path to that record (a sample id
-// standing for a parameter), the page frame finds it again from the path, and a redirect answers
-// with its target. A path no record names is not found.
+namespace {
+// A location on `pattern`: a sample value in each parameter segment.
+QString samplePath(const QString& pattern) {
+    QStringList segments = pattern.split(QLatin1Char('/'));
+    for (QString& segment : segments) {
+        if (segment.startsWith(QLatin1Char(':'))) segment = QStringLiteral("7");
+    }
+    return segments.join(QLatin1Char('/'));
+}
+} // namespace
+
+// Every record is found by its own path, so no earlier pattern shadows it: the router resolves the
+// path to that record, the page frame finds it again from the path, and a redirect answers with its
+// target. Each page has a builder and names its gates (an open page says so); a path no record
+// names is not found.
 TEST(AppRouterTable, EveryPathResolvesToItsOwnRecord) {
     const RouteTable& table = AppRouter::router();
     ASSERT_EQ(table.routes().size(), AppRouter::records().size());
     for (const RouteDefinition& record : table.routes()) {
-        QString path = record.pattern;
-        path.replace(QStringLiteral(":id"), QStringLiteral("7"));
+        const QString path = samplePath(record.pattern);
         EXPECT_EQ(table.recordFor(path), &record) << path.toStdString();
         const RouteResolution resolution = table.resolve(path);
         ASSERT_TRUE(resolution.found()) << path.toStdString();
@@ -29,7 +40,8 @@ TEST(AppRouterTable, EveryPathResolvesToItsOwnRecord) {
             EXPECT_EQ(resolution.route->pattern, RouteLocation::parse(record.redirectTo).path())
                 << path.toStdString();
         } else {
-            EXPECT_EQ(resolution.route, &record) << path.toStdString();
+            EXPECT_EQ(resolution.route, &record) << path.toStdString() << " is shadowed by an earlier row";
+            EXPECT_TRUE(record.build) << path.toStdString() << " has no page";
             EXPECT_TRUE(record.access.has_value()) << path.toStdString() << " names no rules and is closed";
         }
     }
@@ -37,18 +49,24 @@ TEST(AppRouterTable, EveryPathResolvesToItsOwnRecord) {
     EXPECT_EQ(table.recordFor(QStringLiteral("/reports")), nullptr);
     EXPECT_EQ(table.recordFor(QStringLiteral("/invoices/17"))->pattern, RoutePaths::invoices)
         << "a path under a route takes that route's frame and title";
+    const RouteResolution login = table.resolve(QStringLiteral("/login?from=expired"));
+    ASSERT_TRUE(login.found());
+    EXPECT_EQ(login.route->pattern, RoutePaths::login) << "a query does not change the route";
 }
 
 // The side navigation's entries: one place each, the sign-out alone below the list, and each on a
-// page whose rules can let someone in (a closed route is never offered).
+// page whose rules can let someone in (a closed route is never offered) and where a tap lands on it.
 TEST(AppRouterTable, SideEntriesHaveOnePlaceEachAndOpenRoutes) {
     QSet<int> positions;
     int footers = 0;
-    for (const RouteDefinition& record : AppRouter::router().routes()) {
+    const RouteTable& table = AppRouter::router();
+    for (const RouteDefinition& record : table.routes()) {
         if (!record.sideEntry) continue;
         EXPECT_NE(record.kind, RouteKind::redirect) << record.pattern.toStdString();
         EXPECT_TRUE(record.access.has_value()) << record.pattern.toStdString();
         EXPECT_FALSE(record.pattern.contains(QLatin1Char(':'))) << record.pattern.toStdString();
+        EXPECT_EQ(table.resolve(record.entryLocation()).route, &record)
+            << "a tap on the entry shows its own route: " << record.pattern.toStdString();
         if (record.sideEntry->footer) {
             ++footers;
             EXPECT_EQ(record.pattern, RoutePaths::employeeSelection);
