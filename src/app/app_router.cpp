@@ -349,7 +349,7 @@ RouteText routeSharedText(const char* key) {
         [key](const QWidget* context) { return WidgetLanguage::texts(context).t(QString::fromLatin1(key)); };
 }
 
-SideNavigationEntry routeSideEntry(int position, AppGlyph icon, RouteText label) {
+SideNavigationEntry routeSideEntry(SideEntryPosition position, AppGlyph icon, RouteText label) {
     SideNavigationEntry entry;
     entry.position = position;
     entry.icon = icon;
@@ -366,6 +366,7 @@ SideNavigationEntry routeSideEntry(int position, AppGlyph icon, RouteText label)
 std::vector<RouteDefinition> AppRouter::records() {
     using P = RoutePaths;
     using Access = RouteAccess;
+    using Place = SideEntryPosition;
     const RouteAccess selling = Access::employeeAtRegister().requiring(EmployeePermission::sell);
     const RouteAccess settings = Access::employeeOnly().requiring(EmployeePermission::accessSettings);
     const RouteText pointOfSale = routeSharedText("pointOfSale");
@@ -396,7 +397,7 @@ std::vector<RouteDefinition> AppRouter::records() {
         RouteDefinition& row = add(instant(P::employeeSelection, employeeSelectionPage),
                                    Access::atRegister().showingPageWithoutContext());
         row.sideNavigation = false;
-        row.sideEntry = routeSideEntry(0, AppGlyph::signOut,
+        row.sideEntry = routeSideEntry(Place::signOut, AppGlyph::signOut,
                                        [](const QWidget* context) { return KitTexts(context).signOut(); });
         row.sideEntry->footer = true;
     }
@@ -405,7 +406,7 @@ std::vector<RouteDefinition> AppRouter::records() {
         row.title = pointOfSale;
         row.defaultBar = false;
         row.sideEntry =
-            routeSideEntry(2, AppGlyph::cart, [](const QWidget*) { return QStringLiteral("POS"); });
+            routeSideEntry(Place::pos, AppGlyph::cart, [](const QWidget*) { return QStringLiteral("POS"); });
         row.sideEntry->underToo = true;
     }
     for (const auto& [path, build] :
@@ -420,20 +421,20 @@ std::vector<RouteDefinition> AppRouter::records() {
         RouteDefinition& row = add(instant(P::redeemCoupon, couponRedemptionPage),
                                    Access::employeeAtRegister().requiring(EmployeePermission::redeemCoupons));
         row.title = routeSharedText("redeemCoupon");
-        row.sideEntry = routeSideEntry(4, AppGlyph::ticket, row.title);
+        row.sideEntry = routeSideEntry(Place::redeemCoupon, AppGlyph::ticket, row.title);
     }
     {
         RouteDefinition& row = add(instant(P::customers, customersPage), Access::employeeAtRegister());
         row.title = routeSharedText("customers");
-        row.sideEntry = routeSideEntry(6, AppGlyph::people, row.title);
+        row.sideEntry = routeSideEntry(Place::customers, AppGlyph::people, row.title);
     }
     add(instant(P::paymentMethods, paymentMethodsPage), Access::employeeAtRegister()).sideEntry =
-        routeSideEntry(3, AppGlyph::creditCard,
+        routeSideEntry(Place::paymentMethods, AppGlyph::creditCard,
                        [](const QWidget* context) { return KitTexts(context).paymentMethods(); });
     {
         RouteDefinition& row = add(instant(P::dashboard, dashboardPage), Access::employeeAtRegister());
         row.title = routeSharedText("home");
-        row.sideEntry = routeSideEntry(1, AppGlyph::home, row.title);
+        row.sideEntry = routeSideEntry(Place::home, AppGlyph::home, row.title);
         row.backTo = P::pos;
     }
     {
@@ -446,7 +447,7 @@ std::vector<RouteDefinition> AppRouter::records() {
         RouteDefinition& row =
             add(instant(P::shift, shiftCashPage), Access::employeeAtRegister().withShiftPermission());
         row.title = routeSharedText("shift");
-        row.sideEntry = routeSideEntry(9, AppGlyph::clock, row.title);
+        row.sideEntry = routeSideEntry(Place::shift, AppGlyph::clock, row.title);
     }
     add(page(P::shiftDetails, shiftDetailsPage), Access::employeeAtRegister()).title =
         routeSharedText("shift");
@@ -457,23 +458,23 @@ std::vector<RouteDefinition> AppRouter::records() {
             add(instant(P::sync, syncStatusPage),
                 Access::employeeAtRegister().requiring(EmployeePermission::accessSettings));
         row.title = routeSharedText("sync");
-        row.sideEntry = routeSideEntry(10, AppGlyph::sync, row.title);
+        row.sideEntry = routeSideEntry(Place::sync, AppGlyph::sync, row.title);
     }
     {
         RouteDefinition& row = add(instant(P::settings, settingsHomePage), settings);
         row.title = routeSharedText("settings");
-        row.sideEntry = routeSideEntry(13, AppGlyph::gear, row.title);
+        row.sideEntry = routeSideEntry(Place::settings, AppGlyph::gear, row.title);
         row.sideEntry->location = P::withSource(P::settings, P::fromSidebar);
     }
     {
         RouteDefinition& row = add(instant(P::printers, printerSettingsPreviewPage), settings);
         row.title = routeSharedText("printers");
-        row.sideEntry = routeSideEntry(11, AppGlyph::printer, row.title);
+        row.sideEntry = routeSideEntry(Place::printers, AppGlyph::printer, row.title);
     }
     {
         RouteDefinition& row = add(instant(P::paymentDevices, paymentDevicesPage), settings);
         row.title = [](const QWidget* context) { return KitTexts(context).paymentDevices(); };
-        row.sideEntry = routeSideEntry(12, AppGlyph::handheld, row.title);
+        row.sideEntry = routeSideEntry(Place::paymentDevices, AppGlyph::handheld, row.title);
         row.sideEntry->location = P::withSource(P::paymentDevices, P::fromSidebar);
     }
     {
@@ -487,13 +488,15 @@ std::vector<RouteDefinition> AppRouter::records() {
         // password); the side navigation offers it only to employees who manage the staff.
         RouteDefinition& row =
             add(instant(P::employeeManagement, employeeManagementPage), Access::atRegister());
-        row.sideEntry = routeSideEntry(8, AppGlyph::group, routeSharedText("employeeManagement"));
+        row.sideEntry =
+            routeSideEntry(Place::employeeManagement, AppGlyph::group, routeSharedText("employeeManagement"));
         row.sideEntry->alsoNeeds = EmployeePermission::manageEmployees;
     }
     {
         RouteDefinition& row = add(instant(P::dailyInventory, dailyInventoryPage),
                                    Access::employeeOnly().requiring(EmployeePermission::manageInventory));
-        row.sideEntry = routeSideEntry(7, AppGlyph::box, routeSharedText("dailyInventory"));
+        row.sideEntry =
+            routeSideEntry(Place::dailyInventory, AppGlyph::box, routeSharedText("dailyInventory"));
         row.sideEntry->stockKeepingOnly = true;
     }
     {
@@ -501,7 +504,7 @@ std::vector<RouteDefinition> AppRouter::records() {
             add(instant(P::invoices, invoicesPage),
                 Access::employeeAtRegister().requiring(EmployeePermission::manageInvoices));
         row.title = routeSharedText("invoicesReturns");
-        row.sideEntry = routeSideEntry(5, AppGlyph::document, row.title);
+        row.sideEntry = routeSideEntry(Place::invoices, AppGlyph::document, row.title);
         row.sideEntry->underToo = true;
         row.sideEntry->location = P::withSource(P::invoices, P::fromSidebar);
     }

@@ -7,9 +7,9 @@
 #include <QAbstractButton>
 #include <QHash>
 #include <QListView>
-#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace tpos;
 
@@ -57,7 +57,7 @@ TEST(AppRouterTable, EveryPathResolvesToItsOwnRecord) {
 // The side navigation's entries: one place each, the sign-out alone below the list, and each on a
 // page whose rules can let someone in (a closed route is never offered) and where a tap lands on it.
 TEST(AppRouterTable, SideEntriesHaveOnePlaceEachAndOpenRoutes) {
-    QSet<int> positions;
+    std::set<SideEntryPosition> positions;
     int footers = 0;
     const RouteTable& table = AppRouter::router();
     for (const RouteDefinition& record : table.routes()) {
@@ -72,7 +72,7 @@ TEST(AppRouterTable, SideEntriesHaveOnePlaceEachAndOpenRoutes) {
             EXPECT_EQ(record.pattern, RoutePaths::employeeSelection);
             continue;
         }
-        EXPECT_FALSE(positions.contains(record.sideEntry->position)) << record.pattern.toStdString();
+        EXPECT_FALSE(positions.count(record.sideEntry->position)) << record.pattern.toStdString();
         positions.insert(record.sideEntry->position);
         EXPECT_EQ(RouteLocation::parse(record.entryLocation()).path(), record.pattern)
             << "an entry leads to its own route: " << record.pattern.toStdString();

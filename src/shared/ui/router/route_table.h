@@ -48,11 +48,29 @@ struct RouteViewer {
     bool shiftOpen = false;
 };
 
+// The places of the side navigation's entries, top to bottom; the sign-out stands below the list.
+enum class SideEntryPosition {
+    home,
+    pos,
+    paymentMethods,
+    redeemCoupon,
+    invoices,
+    customers,
+    dailyInventory,
+    employeeManagement,
+    shift,
+    sync,
+    printers,
+    paymentDevices,
+    settings,
+    signOut,
+};
+
 // A route's entry in the side navigation. It is active on the route's path (and on paths under it
 // with `underToo`) and offered exactly where the route lets the person in, narrowed further by
 // `alsoNeeds` and `stockKeepingOnly`: an entry never leads to a refusal.
 struct SideNavigationEntry {
-    int position = 0; // the entries' order, top to bottom
+    SideEntryPosition position = SideEntryPosition::home;
     AppGlyph icon = AppGlyph::home;
     RouteText label;
     bool underToo = false;
