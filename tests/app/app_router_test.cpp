@@ -1,15 +1,20 @@
 #include "app/app_router.h"
+#include "core/localization/translation_table.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/presentation/invoices_list_page.h"
 #include "shared/ui/router/route_paths.h"
+#include "shared/ui/widgets/widget_language.h"
 #include "support/back_office_page_fixture.h"
 
 #include <QAbstractButton>
 #include <QHash>
 #include <QListView>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace tpos;
 
@@ -88,6 +93,38 @@ TEST(AppRouterTable, BackLeadsFromTheDashboardToSellingAndElsewhereHome) {
     for (const RouteDefinition& record : AppRouter::records()) {
         EXPECT_EQ(record.backTo, toSelling.value(record.pattern, RoutePaths::dashboard))
             << record.pattern.toStdString();
+    }
+}
+
+// Every title and side entry label of the routes is a text of the translation table in the page's
+// language, in both languages: a misspelt key would show the key itself. The selling entry's label
+// is the same fixed word in both.
+TEST(AppRouterTable, TitlesAndEntryLabelsAreTextsOfTheTable) {
+    const QString fixedWord = QStringLiteral("POS");
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        const bool arabic = language == QLatin1String("ar");
+        QSet<QString> tableTexts;
+        for (const QString& text : *TranslationTable::language(language))
+            tableTexts.insert(text);
+        for (const TranslationEntry& entry : TranslationTable::screenEntries())
+            tableTexts.insert(QString::fromUtf8(arabic ? entry.arabic : entry.english));
+        QWidget page;
+        WidgetLanguage::apply(&page, language);
+        int texts = 0;
+        for (const RouteDefinition& record : AppRouter::records()) {
+            std::vector<std::pair<const char*, RouteText>> shown;
+            if (record.title) shown.emplace_back("title", record.title);
+            if (record.sideEntry && record.sideEntry->label)
+                shown.emplace_back("label", record.sideEntry->label);
+            for (const auto& [what, text] : shown) {
+                ++texts;
+                const QString read = text(&page);
+                EXPECT_TRUE(tableTexts.contains(read) || read == fixedWord)
+                    << language.toStdString() << " " << what << " of " << record.pattern.toStdString() << ": "
+                    << read.toStdString();
+            }
+        }
+        EXPECT_GT(texts, 0);
     }
 }
 
