@@ -52,11 +52,11 @@ TEST(TranslationTable, HoldsEveryKeyTheSourcesName) {
     QSet<QString> screenKeys;
     for (const TranslationEntry& entry : TranslationTable::screenEntries())
         screenKeys.insert(QString::fromUtf8(entry.key));
-    // t(QStringLiteral("key")) and shared("key") read the shared section; screen("key"...),
-    // screenText("key"...), the printed documents' paperText("key") and a key named for later,
-    // screenKey("key"), the screen section.
+    // t(QStringLiteral("key")), shared("key") and the routes' routeSharedText("key") read the shared
+    // section; screen("key"...), screenText("key"...), the printed documents' paperText("key") and a
+    // key named for later, screenKey("key"), the screen section.
     const QRegularExpression sharedUse(
-        QString::fromLatin1(R"re((?:\bt\(QStringLiteral|\bshared)\("(\w+)")re"));
+        QString::fromLatin1(R"re((?:\bt\(QStringLiteral|\bshared|\brouteSharedText)\("(\w+)")re"));
     const QRegularExpression screenUse(
         QString::fromLatin1(R"re(\b(?:screen|screenText|paperText|screenKey)\("(\w+)")re"));
     const QDir sources(QStringLiteral(TPOS_TEST_SOURCE_DIR "/../src"));
