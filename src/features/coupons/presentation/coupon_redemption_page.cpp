@@ -85,7 +85,7 @@ CouponRedemptionPage::CouponRedemptionPage(Services services, QWidget* parent)
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new PosScaffold(scroll, nullptr, false, false, this));
+    root->addWidget(new PosScaffold(scroll, nullptr, {}, this));
     QTimer::singleShot(0, _code, [field = QPointer<QLineEdit>(_code)] {
         if (field) field->setFocus();
     });

@@ -78,7 +78,7 @@ CustomersPage::CustomersPage(Services services, QWidget* parent) : QWidget(paren
     // In the page frame with the side navigation and its default bar; the header carries the title.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PosScaffold(body, nullptr, false, false, this));
+    layout->addWidget(new PosScaffold(body, nullptr, {}, this));
     showList();
     runDetached(QStringLiteral("customers.search"), [this]() -> QCoro::Task<> { co_await search(); });
 }

@@ -96,7 +96,7 @@ PosDashboardPage::PosDashboardPage(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     QScrollArea* scroll = PageParts::scrollingColumn(this, &_column, 20, 14);
     // In the page frame with the side navigation, without a top bar; the column fills it.
-    layout->addWidget(new PosScaffold(scroll, nullptr, false, true, this));
+    layout->addWidget(new PosScaffold(scroll, nullptr, {.fullBleed = true}, this));
     for (StateNotifierBase* source : std::initializer_list<StateNotifierBase*>{
              _s.activeEmployee.get(), _s.context.get(), _s.shift.get(), _s.data.get()})
         connect(source, &StateNotifierBase::changed, this, &PosDashboardPage::rebuild);
@@ -243,13 +243,15 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
     card->setObjectName(QStringLiteral("DashboardQuickActions"));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
+    // The new sale is the one filled button; the others are outlined.
+    enum class Look { filled, outline };
     const auto action = [this, card, row](const QString& name, const QString& label, const QString& location,
-                                          bool filled, bool enabled) {
+                                          Look look, bool enabled = true) {
         auto* button = new QPushButton(label, card);
         button->setObjectName(name);
         button->setMinimumHeight(48);
         button->setMinimumWidth(140);
-        if (!filled) button->setProperty("variant", "outline");
+        if (look == Look::outline) button->setProperty("variant", "outline");
         button->setEnabled(enabled);
         connect(button, &QPushButton::clicked, this, [this, location] {
             if (RouterView* router = RouterView::of(this)) router->go(location);
@@ -263,15 +265,15 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
         return router && router->table().letsIn(path, employee, shiftOpen);
     };
     if (opens(RoutePaths::pos))
-        action(QStringLiteral("DashboardNewSale"), texts.t(QStringLiteral("newSale")), RoutePaths::pos, true,
-               hasContext);
+        action(QStringLiteral("DashboardNewSale"), texts.t(QStringLiteral("newSale")), RoutePaths::pos,
+               Look::filled, hasContext);
     if (opens(RoutePaths::shift))
         action(QStringLiteral("DashboardShift"), shiftOpen ? texts.closeShift() : texts.openShift(),
-               RoutePaths::shift, false, true);
+               RoutePaths::shift, Look::outline);
     if (opens(RoutePaths::invoices))
-        action(QStringLiteral("DashboardInvoices"), texts.invoices(), RoutePaths::invoices, false, true);
+        action(QStringLiteral("DashboardInvoices"), texts.invoices(), RoutePaths::invoices, Look::outline);
     QPushButton* sync = opens(RoutePaths::sync) ? action(QStringLiteral("DashboardSyncNow"), texts.syncNow(),
-                                                         RoutePaths::sync, false, true)
+                                                         RoutePaths::sync, Look::outline)
                                                 : nullptr;
     if (sync && pending >= 1) {
         auto* badge = new QLabel(QString::number(pending), sync);
@@ -289,7 +291,7 @@ QWidget* PosDashboardPage::buildQuickActions(int pending, bool shiftOpen, bool h
     }
     if (opens(RoutePaths::printers))
         action(QStringLiteral("DashboardPrinters"), texts.t(QStringLiteral("printers")), RoutePaths::printers,
-               false, true);
+               Look::outline);
     row->addStretch(1);
     static_cast<QVBoxLayout*>(card->layout())->addLayout(row);
     return card;

@@ -138,7 +138,7 @@ DailyInventoryPage::DailyInventoryPage(Services services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
-        new PosScaffold(scroll, new PosTopbar(texts.title(), {}, true, {}, this), false, true, this));
+        new PosScaffold(scroll, new PosTopbar(texts.title(), {}, true, {}, this), {.fullBleed = true}, this));
     connect(_s.context.get(), &StateNotifierBase::changed, this, &DailyInventoryPage::rebuild);
     connect(_s.inventory.get(), &StateNotifierBase::changed, this, &DailyInventoryPage::rebuild);
     rebuild();

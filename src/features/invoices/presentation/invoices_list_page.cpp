@@ -252,7 +252,7 @@ InvoicesListPage::InvoicesListPage(Services services, QString source, QString se
     auto* topbar = new PosTopbar(shared.manageInvoices(), {refresh}, !fromSidebar, {}, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PosScaffold(_states, topbar, !fromSidebar, false, this));
+    layout->addWidget(new PosScaffold(_states, topbar, {.hideSidebar = !fromSidebar}, this));
     runDetached(QStringLiteral("invoices.load"), [this] { return loadInvoices(); });
 }
 

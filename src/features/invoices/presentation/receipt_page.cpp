@@ -87,7 +87,7 @@ ReceiptPage::ReceiptPage(Services services, QWidget* parent) : QWidget(parent), 
     QScroller::grabGesture(_scroll->viewport(), QScroller::LeftMouseButtonGesture);
 
     auto* topbar = new PosTopbar(texts.receiptPageTitle(), {_pdfAction}, true, {}, this);
-    layout->addWidget(new PosScaffold(_scroll, topbar, true, true, this));
+    layout->addWidget(new PosScaffold(_scroll, topbar, {.hideSidebar = true, .fullBleed = true}, this));
     connect(_s.invoices.get(), &StateNotifierBase::changed, this, &ReceiptPage::rebuild);
     connect(_s.context.get(), &StateNotifierBase::changed, this, &ReceiptPage::rebuild);
     rebuild();

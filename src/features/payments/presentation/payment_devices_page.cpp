@@ -117,7 +117,7 @@ PaymentDevicesPage::PaymentDevicesPage(Services services, bool fromSidebar, QWid
     QScrollArea* scroll = PageParts::scrollingColumn(this, &_column);
     _column->parentWidget()->installEventFilter(this); // the cards follow the column's own width
     auto* topbar = new PosTopbar(texts.title(), {}, !fromSidebar, {}, this);
-    layout->addWidget(new PosScaffold(scroll, topbar, false, false, this));
+    layout->addWidget(new PosScaffold(scroll, topbar, {}, this));
     rebuild();
     start(QStringLiteral("payment_devices.load"), [this] { return reload(); });
 }

@@ -51,8 +51,7 @@ PaymentMethodsPage::PaymentMethodsPage(Services services, QWidget* parent)
     column->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        new PosScaffold(scroll, new PosTopbar(texts.title(), {}, false, {}, this), false, false, this));
+    layout->addWidget(new PosScaffold(scroll, new PosTopbar(texts.title(), {}, false, {}, this), {}, this));
     connect(_s.context.get(), &StateNotifierBase::changed, this, &PaymentMethodsPage::rebuild);
     rebuild();
 }

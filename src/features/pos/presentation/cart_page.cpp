@@ -46,7 +46,7 @@ CartPage::CartPage(Services services, QWidget* parent) : QWidget(parent), _s(std
     column->addWidget(_pay);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PosScaffold(body, nullptr, false, false, this));
+    layout->addWidget(new PosScaffold(body, nullptr, {}, this));
     connect(_s.cart.get(), &StateNotifierBase::changed, this, [this] { rebuild(); });
     rebuild();
 }

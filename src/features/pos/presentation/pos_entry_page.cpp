@@ -40,7 +40,7 @@ QString PosEntryPage::destination(const PosBootstrap& context, const ShiftState&
 
 void PosEntryPage::show(QWidget* body) {
     if (_shown) _shown->deleteLater();
-    _shown = new PosScaffold(body, nullptr, false, false, this);
+    _shown = new PosScaffold(body, nullptr, {}, this);
     _root->addWidget(_shown);
 }
 

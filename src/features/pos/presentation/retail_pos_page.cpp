@@ -80,7 +80,7 @@ QWidget* RetailPosPage::buildSellingScreen() {
     QWidget* productArea = buildProductArea(PosMode::hybrid, texts.noMatchingProducts(), this);
     QWidget* body = buildBody(productArea, 380, QMargins(12, 12, 12, 12));
 
-    auto* scaffold = new PosScaffold(body, headerColumn, true, true, this);
+    auto* scaffold = new PosScaffold(body, headerColumn, {.hideSidebar = true, .fullBleed = true}, this);
     // The held-invoices button shows how many carts are parked.
     auto countHeld = [this] {
         const PageGuard guard(this);

@@ -271,12 +271,12 @@ QWidget* contextStateScreen(std::shared_ptr<PosBootstrapController> context, con
                             const QString& what, QWidget* parent) {
     const PosBootstrapState& state = context->state();
     if (state.kind() == PosBootstrapState::Kind::loading)
-        return new PosScaffold(new AppLoading(loadingText), nullptr, false, false, parent);
+        return new PosScaffold(new AppLoading(loadingText), nullptr, {}, parent);
     if (state.kind() != PosBootstrapState::Kind::error) return nullptr;
     return new PosScaffold(
         new AppError(state.errorMessage(),
                      [context, what] { runDetached(what, [context] { return context->refresh(); }); }),
-        nullptr, false, false, parent);
+        nullptr, {}, parent);
 }
 
 bool isProductNotFound(const std::exception& error) {

@@ -206,7 +206,7 @@ QWidget* RestaurantPosPage::buildSellingScreen() {
 
     QWidget* body = buildBody(_productSide, 390, QMargins(12, 0, 12, 12));
 
-    auto* scaffold = new PosScaffold(body, headerColumn, true, true, this);
+    auto* scaffold = new PosScaffold(body, headerColumn, {.hideSidebar = true, .fullBleed = true}, this);
     connect(_s.cart.get(), &CartController::heldCartsChanged, _header, [this] { refreshHeldOrders(); });
     refreshHeldOrders();
     refreshCatalogue();

@@ -118,7 +118,7 @@ RegisterScreen::RegisterScreen(Services services, QString returnTo, QWidget* par
     columnLayout->addLayout(_listBlock);
     columnLayout->addStretch(1);
     canvasLayout->addWidget(column, 1, Qt::AlignTop);
-    layout->addWidget(new PosScaffold(scroll, bar, true, true, this), 1);
+    layout->addWidget(new PosScaffold(scroll, bar, {.hideSidebar = true, .fullBleed = true}, this), 1);
 
     connect(_s.context.get(), &StateNotifierBase::changed, this, &RegisterScreen::rebuildContextBlock);
     rebuildContextBlock();

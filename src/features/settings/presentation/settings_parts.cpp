@@ -34,7 +34,7 @@ ScrollingPage scrollingPage(QWidget* page, const QString& title, bool showBack) 
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(0);
     bodyColumn->addWidget(frame.scroll, 1);
-    layout->addWidget(new PosScaffold(frame.body, topbar, false, false, page));
+    layout->addWidget(new PosScaffold(frame.body, topbar, {}, page));
     return frame;
 }
 

@@ -69,7 +69,7 @@ ShiftCashPage::ShiftCashPage(Services services, QString returnTo, QWidget* paren
     _top->addStretch(1);
 
     _topbar = new PosTopbar(QString(), {}, true, {}, this);
-    layout->addWidget(new PosScaffold(scroll, _topbar, false, false, this));
+    layout->addWidget(new PosScaffold(scroll, _topbar, {}, this));
     connect(_s.shift.get(), &StateNotifierBase::changed, this, &ShiftCashPage::rebuild);
     rebuild();
 }

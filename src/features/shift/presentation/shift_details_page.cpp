@@ -106,7 +106,7 @@ ShiftDetailsPage::ShiftDetailsPage(Services services, QString shiftId, QWidget* 
     auto* body = new QWidget(this);
     _bodyLayout = new QVBoxLayout(body);
     _bodyLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PosScaffold(body, topbar, true, false, this));
+    layout->addWidget(new PosScaffold(body, topbar, {.hideSidebar = true}, this));
     render();
     reload();
 }

@@ -90,7 +90,7 @@ SplashPage::SplashPage(Services services, QWidget* parent) : QWidget(parent), _s
     body->setObjectName(QStringLiteral("SplashBody"));
     _body = new QVBoxLayout(body);
     _body->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(new PosScaffold(body, nullptr, true, false, this));
+    layout->addWidget(new PosScaffold(body, nullptr, {.hideSidebar = true}, this));
 
     // Right after this step. A page replaced before then restores nothing: whatever replaced it may
     // already be changing the cart, which a late restore would overwrite.

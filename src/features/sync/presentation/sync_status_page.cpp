@@ -117,7 +117,7 @@ SyncStatusPage::SyncStatusPage(std::shared_ptr<SyncStatusController> controller,
     _refresh = refresh;
     auto* topbar = new PosTopbar(shared.sync(), {refresh}, true, {}, this);
     QScrollArea* scroll = PageParts::scrollingColumn(this, &_column);
-    layout->addWidget(new PosScaffold(scroll, topbar, false, false, this));
+    layout->addWidget(new PosScaffold(scroll, topbar, {}, this));
 
     _reload = new QTimer(this);
     _reload->setInterval(reloadIntervalMillis);

@@ -12,7 +12,7 @@
 namespace tpos {
 
 QWidget* framedGateView(QWidget* body, QWidget* parent) {
-    return new PosScaffold(body, nullptr, false, false, parent);
+    return new PosScaffold(body, nullptr, {}, parent);
 }
 
 AccessGate::AccessGate(Decide decide, PageFactory page, QWidget* parent)

@@ -110,8 +110,9 @@ QString PosScaffold::titleForRoute(const RouteDefinition* route, const QWidget* 
     return QStringLiteral("Tarvelo POS");
 }
 
-PosScaffold::PosScaffold(QWidget* body, QWidget* header, bool hideSidebar, bool fullBleed, QWidget* parent)
-    : QWidget(parent), _body(body), _header(header), _hideSidebar(hideSidebar), _fullBleed(fullBleed) {
+PosScaffold::PosScaffold(QWidget* body, QWidget* header, Options options, QWidget* parent)
+    : QWidget(parent), _body(body), _header(header), _hideSidebar(options.hideSidebar),
+      _fullBleed(options.fullBleed) {
     setObjectName(QStringLiteral("PosScaffold"));
     _path = PosShell::currentPath(this);
     _column = new QVBoxLayout(this);
@@ -122,7 +123,7 @@ PosScaffold::PosScaffold(QWidget* body, QWidget* header, bool hideSidebar, bool 
     _row = new QHBoxLayout(row);
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(0);
-    _bodyArea = new BodyArea(body, fullBleed, row);
+    _bodyArea = new BodyArea(body, _fullBleed, row);
     _row->addWidget(_bodyArea, 1);
     _column->addWidget(row, 1);
     if (_header) _header->setParent(this);

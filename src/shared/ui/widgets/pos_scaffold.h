@@ -25,16 +25,23 @@ struct RouteDefinition;
 // routes without one (the selling routes). The body fills the rest: with `fullBleed` as it is,
 // otherwise centred, at most 1080 wide, inset 12 (8 when the body area is narrower than 700).
 //
-//     auto* frame = new PosScaffold(body, new PosTopbar(title), /*hideSidebar=*/false, /*fullBleed=*/false,
-//     this);
+//     auto* frame = new PosScaffold(body, new PosTopbar(title), {.fullBleed = true}, this);
+struct PosScaffoldOptions {
+    // Never show the side navigation, even where the route allows it.
+    bool hideSidebar = false;
+    // The body fills the whole area below the header, neither centred nor inset.
+    bool fullBleed = false;
+};
+
 class PosScaffold : public QWidget {
     Q_OBJECT
 public:
+    using Options = PosScaffoldOptions;
+
     static constexpr int narrowBelow = 760;
     static constexpr int maxBodyWidth = 1080;
 
-    PosScaffold(QWidget* body, QWidget* header = nullptr, bool hideSidebar = false, bool fullBleed = false,
-                QWidget* parent = nullptr);
+    PosScaffold(QWidget* body, QWidget* header = nullptr, Options options = {}, QWidget* parent = nullptr);
 
     // The default bar's title on `route` (the program's name without a route or a title).
     static QString titleForRoute(const RouteDefinition* route, const QWidget* context);

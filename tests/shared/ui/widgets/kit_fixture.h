@@ -42,7 +42,8 @@ inline QWidget* framePage(const tpos::RouteMatch& match, QWidget* parent) {
     auto* body = new QLabel(QStringLiteral("body"), parent);
     body->setObjectName(QStringLiteral("FrameBody"));
     body->setAlignment(Qt::AlignCenter);
-    return new PosScaffold(body, header, options.hideSidebar, options.fullBleed, parent);
+    return new PosScaffold(body, header, {.hideSidebar = options.hideSidebar, .fullBleed = options.fullBleed},
+                           parent);
 }
 
 // The program's route records, each page (and each redirect, so that "/" and "/payment" can be

@@ -92,10 +92,9 @@ PosScaffold* showDashboard(KitWindow& app) {
     auto* page = new QWidget(app.router);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame =
-        new PosScaffold(demoBody(page, arabic),
-                        new PosTopbar(QString::fromUtf8(arabic ? "الرئيسية" : "Home"), {}, true, {}, page),
-                        false, false, page);
+    auto* frame = new PosScaffold(
+        demoBody(page, arabic),
+        new PosTopbar(QString::fromUtf8(arabic ? "الرئيسية" : "Home"), {}, true, {}, page), {}, page);
     layout->addWidget(frame);
     app.router->push(page);
     settle();

@@ -106,7 +106,7 @@ EmployeeManagementPage::EmployeeManagementPage(EmployeeManagementServices servic
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PosScaffold(_states, topbar, _fromSelection, false, this));
+    layout->addWidget(new PosScaffold(_states, topbar, {.hideSidebar = _fromSelection}, this));
 
     connect(_s.employees.get(), &StateNotifierBase::changed, this, &EmployeeManagementPage::followState);
     followState();
