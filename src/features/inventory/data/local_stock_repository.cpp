@@ -25,6 +25,9 @@ namespace {
 
 // How long seeding the balances of one catalogue holds the UI thread before the screen gets a turn.
 constexpr std::chrono::milliseconds kSeedSlice{16};
+// How many seeded balances go to the store in one write: a few hundred, so that writing a batch
+// never stretches a slice much.
+constexpr std::size_t kSeedsPerWrite = 256;
 
 const QString& balances() {
     return LocalStockRepository::balances;
@@ -128,20 +131,20 @@ QCoro::Task<bool> discardUnappliedMovement(std::shared_ptr<OfflineStore> store,
 
 QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
                            std::vector<Seed> seeds) {
-    // A catalogue of tens of thousands of products: the balances of a slice are written at once,
-    // and the screen gets a turn between slices.
+    // A catalogue of tens of thousands of products: balances are written a batch at a time, and
+    // the screen gets a turn between slices.
     QElapsedTimer slice;
     slice.start();
     std::vector<OfflineStoreEntry> batch;
     QSet<QString> batched; // a product listed twice is seeded by its first row, as before
     const QString updatedAt = clock->now().toIsoString();
     for (const Seed& seed : seeds) {
+        if (batch.size() >= kSeedsPerWrite) {
+            batched.clear();
+            auto write = store->putAll(balances(), std::exchange(batch, {}));
+            co_await std::move(write);
+        }
         if (slice.elapsed() >= kSeedSlice.count()) {
-            if (!batch.empty()) {
-                batched.clear();
-                auto write = store->putAll(balances(), std::exchange(batch, {}));
-                co_await std::move(write);
-            }
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             slice.restart();
         }
