@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QFont>
 #include <QHash>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -39,6 +40,10 @@ Q_SIGNALS:
 
 private:
     void request(const QString& url) const;
+    // The picture, the scanner register's plain placeholder, or the name's own placeholder while
+    // the picture loads (or when there is none).
+    void paintPictureArea(QPainter& painter, const QStyleOptionViewItem& option, const QPainterPath& top,
+                          const QRectF& image, const QString& name, const QString& url) const;
 
     PosMode _mode;
     std::shared_ptr<OfflineImageBytes> _images;
