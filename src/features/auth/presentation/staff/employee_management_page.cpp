@@ -343,16 +343,10 @@ bool EmployeeManagementPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* parent) {
-    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("EmployeeCard"));
-    card->setProperty("employeeId", employee.id);
-    card->setProperty("card", true);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(10);
+namespace {
 
+// A card's top row: the initial, the name over the role, and the active / inactive pill.
+QHBoxLayout* cardIdentityRow(const EmployeeManagementTexts& texts, const Employee& employee, QWidget* card) {
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
     const QString shownName = employee.shownName(texts.isArabic());
@@ -372,7 +366,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     AppTheme::setTextRole(name, AppTheme::TextRole::titleSmall);
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 8);
     who->addWidget(name);
-    auto* role = new QLabel(roleLabel(texts, employee.role), card);
+    auto* role = new QLabel(EmployeeManagementPage::roleLabel(texts, employee.role), card);
     role->setObjectName(QStringLiteral("EmployeeRole"));
     role->setProperty("role", "secondary");
     who->addWidget(role);
@@ -381,32 +375,36 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
                           employee.active ? AppTheme::Tone::success : AppTheme::Tone::muted, card);
     status->setObjectName(QStringLiteral("EmployeeStatus"));
     top->addWidget(status, 0, Qt::AlignTop);
-    layout->addLayout(top);
+    return top;
+}
 
-    const QString phone = employee.shownPhone();
-    const QString code = employee.staffCode.value_or(QString()).trimmed();
-    if (!phone.isEmpty() || !code.isEmpty()) {
-        auto* meta = new QHBoxLayout;
-        meta->setSpacing(14);
-        const auto item = [&](const QIcon& icon, const QString& text, const char* objectName) {
-            auto* box = new QHBoxLayout;
-            box->setSpacing(4);
-            auto* mark = new QLabel(card);
-            mark->setPixmap(icon.pixmap(16, 16));
-            box->addWidget(mark);
-            auto* label = new QLabel(leftToRightIsland(text), card);
-            label->setObjectName(QLatin1String(objectName));
-            label->setProperty("role", "secondary");
-            box->addWidget(label);
-            meta->addLayout(box);
-        };
-        const QColor grey = AppTheme::color(AppTheme::Tone::secondary);
-        if (!phone.isEmpty()) item(AppIcons::phone(grey), phone, "EmployeePhone");
-        if (!code.isEmpty()) item(AppIcons::glyph(AppGlyph::ticket, grey), code, "EmployeeStaffCode");
-        meta->addStretch(1);
-        layout->addLayout(meta);
-    }
+// The phone and staff code with their marks, those the employee has.
+QHBoxLayout* cardContactRow(const QString& phone, const QString& code, QWidget* card) {
+    auto* meta = new QHBoxLayout;
+    meta->setSpacing(14);
+    const auto item = [&](const QIcon& icon, const QString& text, const char* objectName) {
+        auto* box = new QHBoxLayout;
+        box->setSpacing(4);
+        auto* mark = new QLabel(card);
+        mark->setPixmap(icon.pixmap(16, 16));
+        box->addWidget(mark);
+        auto* label = new QLabel(leftToRightIsland(text), card);
+        label->setObjectName(QLatin1String(objectName));
+        label->setProperty("role", "secondary");
+        box->addWidget(label);
+        meta->addLayout(box);
+    };
+    const QColor grey = AppTheme::color(AppTheme::Tone::secondary);
+    if (!phone.isEmpty()) item(AppIcons::phone(grey), phone, "EmployeePhone");
+    if (!code.isEmpty()) item(AppIcons::glyph(AppGlyph::ticket, grey), code, "EmployeeStaffCode");
+    meta->addStretch(1);
+    return meta;
+}
 
+// The permissions heading and the first three granted permissions as pills, with a "+n" pill for
+// the rest (or a line saying there are none).
+void addCardPermissions(QVBoxLayout* layout, const EmployeeManagementTexts& texts, const Employee& employee,
+                        QWidget* card) {
     auto* heading = new QLabel(texts.permissions(), card);
     AppTheme::setWeight(heading, AppTheme::Weight::bold);
     layout->addWidget(heading);
@@ -416,24 +414,48 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
         none->setObjectName(QStringLiteral("EmployeeNoPermissions"));
         none->setProperty("role", "secondary");
         layout->addWidget(none);
-    } else {
-        auto* pills = new QHBoxLayout;
-        pills->setSpacing(6);
-        for (std::size_t i = 0; i < flags.size() && i < 3; ++i) {
-            QLabel* shown = pill(shortPermissionLabel(texts, flags[i]), AppTheme::Tone::primary, card);
-            shown->setObjectName(QStringLiteral("EmployeePermission"));
-            pills->addWidget(shown);
-        }
-        if (flags.size() > 3) {
-            QLabel* more = pill(leftToRightIsland(QStringLiteral("+") + QString::number(flags.size() - 3)),
-                                AppTheme::Tone::muted, card);
-            more->setObjectName(QStringLiteral("EmployeeMorePermissions"));
-            pills->addWidget(more);
-        }
-        pills->addStretch(1);
-        layout->addLayout(pills);
+        return;
     }
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(6);
+    for (std::size_t i = 0; i < flags.size() && i < 3; ++i) {
+        QLabel* shown = pill(EmployeeManagementPage::shortPermissionLabel(texts, flags[i]),
+                             AppTheme::Tone::primary, card);
+        shown->setObjectName(QStringLiteral("EmployeePermission"));
+        pills->addWidget(shown);
+    }
+    if (flags.size() > 3) {
+        QLabel* more = pill(leftToRightIsland(QStringLiteral("+") + QString::number(flags.size() - 3)),
+                            AppTheme::Tone::muted, card);
+        more->setObjectName(QStringLiteral("EmployeeMorePermissions"));
+        pills->addWidget(more);
+    }
+    pills->addStretch(1);
+    layout->addLayout(pills);
+}
 
+} // namespace
+
+QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* parent) {
+    const EmployeeManagementTexts texts = EmployeeManagementTexts(this);
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("EmployeeCard"));
+    card->setProperty("employeeId", employee.id);
+    card->setProperty("card", true);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+    layout->addLayout(cardIdentityRow(texts, employee, card));
+    const QString phone = employee.shownPhone();
+    const QString code = employee.staffCode.value_or(QString()).trimmed();
+    if (!phone.isEmpty() || !code.isEmpty()) layout->addLayout(cardContactRow(phone, code, card));
+    addCardPermissions(layout, texts, employee, card);
+    layout->addLayout(buildCardActions(texts, employee, card));
+    return card;
+}
+
+QHBoxLayout* EmployeeManagementPage::buildCardActions(const EmployeeManagementTexts& texts,
+                                                      const Employee& employee, QWidget* card) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     const Employee edited = employee;
@@ -450,8 +472,7 @@ QWidget* EmployeeManagementPage::buildCard(const Employee& employee, QWidget* pa
     AppTheme::setShape(remove, AppTheme::Shape::dangerKey);
     connect(remove, &QPushButton::clicked, this, [this, edited] { deleteEmployee(edited); });
     actions->addWidget(remove);
-    layout->addLayout(actions);
-    return card;
+    return actions;
 }
 
 QWidget* EmployeeManagementPage::buildEmptyState(QWidget* parent) {

@@ -11,6 +11,7 @@
 
 class QBoxLayout;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,6 +93,9 @@ private:
     QWidget* buildHeader();
     QWidget* buildToolbar();
     QWidget* buildCard(const Employee& employee, QWidget* parent);
+    // The card's edit and delete buttons.
+    QHBoxLayout* buildCardActions(const EmployeeManagementTexts& texts, const Employee& employee,
+                                  QWidget* card);
     QWidget* buildEmptyState(QWidget* parent);
 
     EmployeeManagementServices _s;
