@@ -84,6 +84,19 @@ QLabel* initialCircle(const QString& name, int diameter, AppTheme::TextRole role
     return circle;
 }
 
+// The PIN sheet's row naming whose PIN it asks: the initial and the name, centred.
+QHBoxLayout* pinSheetIdentity(const QString& shownName, bool low, QWidget* content) {
+    auto* who = new QHBoxLayout;
+    who->addStretch(1);
+    who->addWidget(initialCircle(shownName, low ? 36 : 44, AppTheme::TextRole::titleMedium, content));
+    auto* name = new QLabel(shownName, content);
+    name->setObjectName(QStringLiteral("PinSheetName"));
+    AppTheme::setTextRole(name, AppTheme::TextRole::title);
+    who->addWidget(name);
+    who->addStretch(1);
+    return who;
+}
+
 // Reports an action's result at the bottom of the window.
 void reportResult(QWidget* context, const QString& text, bool success) {
     AppToast::show(context, text, success ? ToastKind::success : ToastKind::failure);
@@ -164,22 +177,33 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     AppTheme::setSurface(handle, AppTheme::Surface::sheetHandle);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
 
-    auto* who = new QHBoxLayout;
-    who->addStretch(1);
-    const QString shownName =
-        _employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
-    who->addWidget(initialCircle(shownName, low ? 36 : 44, AppTheme::TextRole::titleMedium, content));
-    auto* name = new QLabel(shownName, content);
-    name->setObjectName(QStringLiteral("PinSheetName"));
-    AppTheme::setTextRole(name, AppTheme::TextRole::title);
-    who->addWidget(name);
-    who->addStretch(1);
-    layout->addLayout(who);
+    layout->addLayout(pinSheetIdentity(
+        _employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic)), low, content));
     auto* prompt = new QLabel(StaffTexts(this).enterFourDigitPinPrompt(), content);
     prompt->setProperty("role", "secondary");
     prompt->setAlignment(Qt::AlignCenter);
     layout->addWidget(prompt);
 
+    layout->addWidget(buildPinBoxes(content, low));
+
+    _errorLabel = new QLabel(content);
+    _errorLabel->setObjectName(QStringLiteral("PinSheetError"));
+    _errorLabel->setAlignment(Qt::AlignCenter);
+    _errorLabel->setWordWrap(true);
+    AppTheme::setWeight(_errorLabel, AppTheme::Weight::bold);
+    AppTheme::setTone(_errorLabel, AppTheme::Tone::error);
+    // The line is kept while empty, so the pad does not move when an error shows.
+    _errorLabel->setMinimumHeight(_errorLabel->fontMetrics().height());
+    layout->addWidget(_errorLabel);
+
+    _pad = new PinPad([this](QChar digit) { typeDigit(digit); }, [this] { backspace(); }, content, low);
+    layout->addWidget(_pad, 0, Qt::AlignHCenter);
+
+    addButtons(layout, content, texts, low);
+    refresh();
+}
+
+QWidget* PinSheet::buildPinBoxes(QWidget* content, bool low) {
     auto* boxes = new QWidget(content);
     boxes->setLayoutDirection(Qt::LeftToRight); // left to right in both languages
     auto* boxesLayout = new QHBoxLayout(boxes);
@@ -196,21 +220,10 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
         boxesLayout->addWidget(box);
     }
     boxesLayout->addStretch(1);
-    layout->addWidget(boxes);
+    return boxes;
+}
 
-    _errorLabel = new QLabel(content);
-    _errorLabel->setObjectName(QStringLiteral("PinSheetError"));
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    _errorLabel->setWordWrap(true);
-    AppTheme::setWeight(_errorLabel, AppTheme::Weight::bold);
-    AppTheme::setTone(_errorLabel, AppTheme::Tone::error);
-    // The line is kept while empty, so the pad does not move when an error shows.
-    _errorLabel->setMinimumHeight(_errorLabel->fontMetrics().height());
-    layout->addWidget(_errorLabel);
-
-    _pad = new PinPad([this](QChar digit) { typeDigit(digit); }, [this] { backspace(); }, content, low);
-    layout->addWidget(_pad, 0, Qt::AlignHCenter);
-
+void PinSheet::addButtons(QVBoxLayout* layout, QWidget* content, const AppLocalizations& texts, bool low) {
     _enter = new AppButton(
         texts.enterPos(), [this] { verify(); }, AppButtonVariant::primary,
         low ? AppButtonSize::medium : AppButtonSize::large, content);
@@ -225,7 +238,6 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     _cancel->setMinimumHeight(44);
     connect(_cancel, &QPushButton::clicked, this, [this] { dismiss(); });
     layout->addWidget(_cancel);
-    refresh();
 }
 
 void PinSheet::keyPressEvent(QKeyEvent* event) {
@@ -403,12 +415,42 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildHeader(texts));
 
+    auto* panel = new QWidget(this);
+    _body = new QVBoxLayout(panel);
+    _body->setContentsMargins(20, 16, 20, 16);
+    _body->setSpacing(10);
+    layout->addWidget(panel, 1);
+
+    connect(_s.employees.get(), &StateNotifierBase::changed, this, &EmployeeSelectionPage::rebuild);
+    rebuild();
+}
+
+QWidget* EmployeeSelectionPage::buildHeader(const AppLocalizations& texts) {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("EmployeeSelectionHeader"));
     AppTheme::setSurface(header, AppTheme::Surface::heroHeader);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(20, 12, 20, 16);
+    headerLayout->addLayout(buildHeaderActions(header, texts));
+    auto* logo = new QLabel(header);
+    logo->setPixmap(AppIcons::glyph(AppGlyph::monitor, Qt::white).pixmap(28, 28));
+    logo->setAlignment(Qt::AlignCenter);
+    AppTheme::setSurface(logo, AppTheme::Surface::headerMark);
+    AppTheme::setRound(logo, 56);
+    headerLayout->addWidget(logo, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(texts.posTitle(), header);
+    title->setAlignment(Qt::AlignCenter);
+    AppTheme::setTextRole(title, AppTheme::TextRole::headlineSmall);
+    headerLayout->addWidget(title);
+    auto* subtitle = new QLabel(texts.selectEmployeeToStart(), header);
+    subtitle->setAlignment(Qt::AlignCenter);
+    headerLayout->addWidget(subtitle);
+    return header;
+}
+
+QHBoxLayout* EmployeeSelectionPage::buildHeaderActions(QWidget* header, const AppLocalizations& texts) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     // Light buttons: the outline variant's blue would vanish on the blue header.
@@ -449,30 +491,7 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     actions->addWidget(_logout);
     actions->addStretch(1);
     actions->addWidget(_refresh);
-    headerLayout->addLayout(actions);
-    auto* logo = new QLabel(header);
-    logo->setPixmap(AppIcons::glyph(AppGlyph::monitor, Qt::white).pixmap(28, 28));
-    logo->setAlignment(Qt::AlignCenter);
-    AppTheme::setSurface(logo, AppTheme::Surface::headerMark);
-    AppTheme::setRound(logo, 56);
-    headerLayout->addWidget(logo, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(texts.posTitle(), header);
-    title->setAlignment(Qt::AlignCenter);
-    AppTheme::setTextRole(title, AppTheme::TextRole::headlineSmall);
-    headerLayout->addWidget(title);
-    auto* subtitle = new QLabel(texts.selectEmployeeToStart(), header);
-    subtitle->setAlignment(Qt::AlignCenter);
-    headerLayout->addWidget(subtitle);
-    layout->addWidget(header);
-
-    auto* panel = new QWidget(this);
-    _body = new QVBoxLayout(panel);
-    _body->setContentsMargins(20, 16, 20, 16);
-    _body->setSpacing(10);
-    layout->addWidget(panel, 1);
-
-    connect(_s.employees.get(), &StateNotifierBase::changed, this, &EmployeeSelectionPage::rebuild);
-    rebuild();
+    return actions;
 }
 
 bool EmployeeSelectionPage::isArabic() const {
@@ -506,35 +525,53 @@ void EmployeeSelectionPage::rebuild() {
     _columns = 0;
     const AppLocalizations texts = WidgetLanguage::texts(this);
     const EmployeeListState& state = _s.employees->state();
-    const bool listed = state.kind() == EmployeeListState::Kind::data;
-    const bool idle = !_syncing && !_signingOut;
-    _add->setEnabled(listed && idle);
-    _sync->setEnabled(listed && idle);
-    // The store account can always be signed out, whatever the server answered for the staff.
-    _logout->setEnabled(idle);
-    _refresh->setEnabled(listed && idle);
+    enableHeaderActions(state.kind() == EmployeeListState::Kind::data);
     if (state.isLoading()) {
         _body->addWidget(new AppLoading({}, this), 1);
         return;
     }
     if (state.hasError()) {
-        const std::weak_ptr<EmployeeController> weak = _s.employees;
-        _body->addWidget(new AppError(
-                             state.errorMessage(),
-                             [weak] {
-                                 runDetached(QStringLiteral("staff.retry"), [weak]() -> QCoro::Task<> {
-                                     if (const std::shared_ptr<EmployeeController> employees = weak.lock())
-                                         co_await employees->refreshFromServer();
-                                 });
-                             },
-                             this),
-                         1);
+        _body->addWidget(buildLoadError(state.errorMessage()), 1);
         return;
     }
     std::vector<Employee> active;
     for (const Employee& employee : state.value().value_or(std::vector<Employee>{})) {
         if (employee.active) active.push_back(employee);
     }
+    _body->addWidget(buildHeading(texts, static_cast<int>(active.size())));
+    if (active.empty()) {
+        _body->addWidget(buildEmptyList(texts), 1);
+        return;
+    }
+    buildGrid(active);
+    _body->addWidget(_gridScroll, 1);
+    relayoutGrid();
+    QTimer::singleShot(0, this, &EmployeeSelectionPage::relayoutGrid); // once laid out
+}
+
+void EmployeeSelectionPage::enableHeaderActions(bool listed) {
+    const bool idle = !_syncing && !_signingOut;
+    _add->setEnabled(listed && idle);
+    _sync->setEnabled(listed && idle);
+    // The store account can always be signed out, whatever the server answered for the staff.
+    _logout->setEnabled(idle);
+    _refresh->setEnabled(listed && idle);
+}
+
+QWidget* EmployeeSelectionPage::buildLoadError(const QString& message) {
+    const std::weak_ptr<EmployeeController> weak = _s.employees;
+    return new AppError(
+        message,
+        [weak] {
+            runDetached(QStringLiteral("staff.retry"), [weak]() -> QCoro::Task<> {
+                if (const std::shared_ptr<EmployeeController> employees = weak.lock())
+                    co_await employees->refreshFromServer();
+            });
+        },
+        this);
+}
+
+QWidget* EmployeeSelectionPage::buildHeading(const AppLocalizations& texts, int count) {
     auto* headingRow = new QWidget(this);
     auto* headingLayout = new QHBoxLayout(headingRow);
     headingLayout->setContentsMargins(0, 0, 0, 0);
@@ -546,45 +583,45 @@ void EmployeeSelectionPage::rebuild() {
     hint->setProperty("role", "secondary");
     headingTexts->addWidget(hint);
     headingLayout->addLayout(headingTexts, 1);
-    const int count = static_cast<int>(active.size());
     auto* badge = new QLabel(StaffTexts(this).employeeCount(count), headingRow);
     badge->setObjectName(QStringLiteral("EmployeeCount"));
     AppTheme::setSurface(badge, AppTheme::Surface::primaryChip);
     AppTheme::setWeight(badge, AppTheme::Weight::bold);
     headingLayout->addWidget(badge, 0, Qt::AlignVCenter);
-    _body->addWidget(headingRow);
+    return headingRow;
+}
 
-    if (active.empty()) {
-        auto* empty = new QWidget(this);
-        empty->setObjectName(QStringLiteral("NoEmployees"));
-        auto* emptyLayout = new QVBoxLayout(empty);
-        emptyLayout->addStretch(1);
-        auto* icon = new QLabel(empty);
-        icon->setPixmap(
-            AppIcons::glyph(AppGlyph::group, AppTheme::color(AppTheme::Tone::secondary)).pixmap(48, 48));
-        icon->setAlignment(Qt::AlignCenter);
-        emptyLayout->addWidget(icon);
-        auto* title = new QLabel(texts.noEmployees(), empty);
-        title->setAlignment(Qt::AlignCenter);
-        AppTheme::setTextRole(title, AppTheme::TextRole::title);
-        emptyLayout->addWidget(title);
-        auto* text = new QLabel(texts.addFirstEmployeeHint(), empty);
-        text->setProperty("role", "secondary");
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        emptyLayout->addWidget(text);
-        auto* add = new AppButton(
-            texts.addEmployee(),
-            [this] {
-                go(this, RoutePaths::withSource(RoutePaths::employeeManagement, RoutePaths::fromSelection));
-            },
-            AppButtonVariant::primary, AppButtonSize::medium, empty);
-        emptyLayout->addWidget(add, 0, Qt::AlignHCenter);
-        emptyLayout->addStretch(2);
-        _body->addWidget(empty, 1);
-        return;
-    }
+QWidget* EmployeeSelectionPage::buildEmptyList(const AppLocalizations& texts) {
+    auto* empty = new QWidget(this);
+    empty->setObjectName(QStringLiteral("NoEmployees"));
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch(1);
+    auto* icon = new QLabel(empty);
+    icon->setPixmap(
+        AppIcons::glyph(AppGlyph::group, AppTheme::color(AppTheme::Tone::secondary)).pixmap(48, 48));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(icon);
+    auto* title = new QLabel(texts.noEmployees(), empty);
+    title->setAlignment(Qt::AlignCenter);
+    AppTheme::setTextRole(title, AppTheme::TextRole::title);
+    emptyLayout->addWidget(title);
+    auto* text = new QLabel(texts.addFirstEmployeeHint(), empty);
+    text->setProperty("role", "secondary");
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    emptyLayout->addWidget(text);
+    auto* add = new AppButton(
+        texts.addEmployee(),
+        [this] {
+            go(this, RoutePaths::withSource(RoutePaths::employeeManagement, RoutePaths::fromSelection));
+        },
+        AppButtonVariant::primary, AppButtonSize::medium, empty);
+    emptyLayout->addWidget(add, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(2);
+    return empty;
+}
 
+void EmployeeSelectionPage::buildGrid(const std::vector<Employee>& active) {
     QVBoxLayout* column = nullptr;
     _gridScroll = PageParts::scrollingColumn(this, &column, 0, 0);
     _gridScroll->setObjectName(QStringLiteral("EmployeeGrid"));
@@ -594,38 +631,38 @@ void EmployeeSelectionPage::rebuild() {
     _grid->setContentsMargins(0, 0, 0, 0);
     _grid->setSpacing(12);
     column->addLayout(_grid);
-    for (const Employee& employee : active) {
-        auto* card = new QPushButton(canvas);
-        card->setObjectName(QStringLiteral("EmployeeCard"));
-        card->setProperty("employeeId", employee.id);
-        card->setProperty("variant", "outline");
-        // The theme's button padding and minimum height would shrink the tile: it has its own.
-        AppTheme::setShape(card, AppTheme::Shape::personTile);
-        card->setCursor(Qt::PointingHandCursor);
-        auto* cardLayout = new QVBoxLayout(card);
-        cardLayout->setContentsMargins(12, 12, 12, 12);
-        const QString shownName =
-            employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
-        cardLayout->addWidget(initialCircle(shownName, 56, AppTheme::TextRole::headlineSmall, card), 0,
-                              Qt::AlignHCenter);
-        auto* name = new QLabel(card);
-        name->setAlignment(Qt::AlignCenter);
-        AppTheme::setTextRole(name, AppTheme::TextRole::titleSmall);
-        AppTheme::setTone(name, AppTheme::Tone::onSurface);
-        name->setText(name->fontMetrics().elidedText(shownName, Qt::ElideRight, 200));
-        cardLayout->addWidget(name);
-        auto* role = new QLabel(roleLabel(employee.role, this), card);
-        role->setAlignment(Qt::AlignCenter);
-        role->setProperty("role", "secondary");
-        cardLayout->addWidget(role);
-        for (QLabel* label : card->findChildren<QLabel*>())
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(card, &QPushButton::clicked, this, [this, employee] { openPinSheet(employee); });
-        _cards << card;
-    }
-    _body->addWidget(_gridScroll, 1);
-    relayoutGrid();
-    QTimer::singleShot(0, this, &EmployeeSelectionPage::relayoutGrid); // once laid out
+    for (const Employee& employee : active)
+        _cards << buildCard(employee, canvas);
+}
+
+QWidget* EmployeeSelectionPage::buildCard(const Employee& employee, QWidget* canvas) {
+    auto* card = new QPushButton(canvas);
+    card->setObjectName(QStringLiteral("EmployeeCard"));
+    card->setProperty("employeeId", employee.id);
+    card->setProperty("variant", "outline");
+    // The theme's button padding and minimum height would shrink the tile: it has its own.
+    AppTheme::setShape(card, AppTheme::Shape::personTile);
+    card->setCursor(Qt::PointingHandCursor);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(12, 12, 12, 12);
+    const QString shownName =
+        employee.shownName(WidgetLanguage::of(this) == QLatin1String(UiLanguage::arabic));
+    cardLayout->addWidget(initialCircle(shownName, 56, AppTheme::TextRole::headlineSmall, card), 0,
+                          Qt::AlignHCenter);
+    auto* name = new QLabel(card);
+    name->setAlignment(Qt::AlignCenter);
+    AppTheme::setTextRole(name, AppTheme::TextRole::titleSmall);
+    AppTheme::setTone(name, AppTheme::Tone::onSurface);
+    name->setText(name->fontMetrics().elidedText(shownName, Qt::ElideRight, 200));
+    cardLayout->addWidget(name);
+    auto* role = new QLabel(roleLabel(employee.role, this), card);
+    role->setAlignment(Qt::AlignCenter);
+    role->setProperty("role", "secondary");
+    cardLayout->addWidget(role);
+    for (QLabel* label : card->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(card, &QPushButton::clicked, this, [this, employee] { openPinSheet(employee); });
+    return card;
 }
 
 void EmployeeSelectionPage::relayoutGrid() {

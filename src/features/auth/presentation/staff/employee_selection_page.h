@@ -12,6 +12,7 @@
 #include <optional>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -20,6 +21,7 @@ class QVBoxLayout;
 namespace tpos {
 
 class AppButton;
+class AppLocalizations;
 class AuthRepository;
 class AuthSession;
 class EmployeeController;
@@ -90,6 +92,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The four PIN boxes, left to right in both languages.
+    QWidget* buildPinBoxes(QWidget* content, bool low);
+    // "Enter POS" and cancel under the pad.
+    void addButtons(QVBoxLayout* layout, QWidget* content, const AppLocalizations& texts, bool low);
     void finishVerification(const Outcome& outcome);
     void refresh();
     void verificationFailed(const Outcome& outcome);
@@ -135,7 +141,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The blue header: the actions row, the logo and the page's title.
+    QWidget* buildHeader(const AppLocalizations& texts);
+    QHBoxLayout* buildHeaderActions(QWidget* header, const AppLocalizations& texts);
+    // The body, made again whenever the staff list changes: loading, the load error, or the
+    // heading over the active employees' cards (or the empty list's hint).
     void rebuild();
+    void enableHeaderActions(bool listed);
+    QWidget* buildLoadError(const QString& message);
+    QWidget* buildHeading(const AppLocalizations& texts, int count);
+    QWidget* buildEmptyList(const AppLocalizations& texts);
+    void buildGrid(const std::vector<Employee>& active);
+    QWidget* buildCard(const Employee& employee, QWidget* canvas);
     void relayoutGrid();
     void setSyncing(bool syncing);
     void setSigningOut(bool signingOut);
