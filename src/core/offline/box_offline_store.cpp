@@ -174,6 +174,7 @@ QCoro::Task<> BoxOfflineStore::put(QString collection, QString key, Json record)
 }
 
 QCoro::Task<> BoxOfflineStore::putAll(QString collection, std::vector<OfflineStoreEntry> records) {
+    if (records.empty()) co_return;
     // Every record is checked before any is written.
     std::vector<std::pair<BoxKey, Json>> entries;
     entries.reserve(records.size());

@@ -40,36 +40,6 @@ void readBootstrapMembers(PosBootstrap& record, const Json& object) {
     record.themeTokens = RegisterJson::object(object, "theme_tokens");
 }
 
-} // namespace
-
-PosBootstrap PosBootstrap::fromJson(const Json& input) {
-    static const Json emptyObject = Json::object();
-    const Json& object = input.is_object() ? input : emptyObject;
-    PosBootstrap record;
-
-    // "items" stands in for a "products" key that is absent or null.
-    static const Json nothing;
-    const auto productsKey = object.find("products");
-    const bool useItems = productsKey == object.end() || productsKey->is_null();
-    const auto itemsKey = object.find("items");
-    const Json* products = useItems ? (itemsKey != object.end() ? &*itemsKey : &nothing) : &*productsKey;
-    record.products = PosCatalogue::assemble(
-        JsonRead::strictList(*products, QString::fromLatin1(useItems ? "items" : "products")),
-        bootstrapStockBalances(object));
-    readBootstrapMembers(record, object);
-    return record;
-}
-
-PosBootstrap PosBootstrap::fromDocument(const JsonListDocument& context) {
-    if (context.listState() != JsonListDocument::ListState::list) return fromJson(context.members());
-    PosBootstrap record;
-    record.products = PosCatalogue::assembleDocument(context, bootstrapStockBalances(context.members()));
-    readBootstrapMembers(record, context.members());
-    return record;
-}
-
-namespace {
-
 // Products made into text per range of this many, each range on a thread of its own.
 constexpr std::size_t kProductsPerTextRange = 2000;
 
@@ -131,6 +101,32 @@ std::string bootstrapProductsText(const QList<PosProduct>& products) {
 }
 
 } // namespace
+
+PosBootstrap PosBootstrap::fromJson(const Json& input) {
+    static const Json emptyObject = Json::object();
+    const Json& object = input.is_object() ? input : emptyObject;
+    PosBootstrap record;
+
+    // "items" stands in for a "products" key that is absent or null.
+    static const Json nothing;
+    const auto productsKey = object.find("products");
+    const bool useItems = productsKey == object.end() || productsKey->is_null();
+    const auto itemsKey = object.find("items");
+    const Json* products = useItems ? (itemsKey != object.end() ? &*itemsKey : &nothing) : &*productsKey;
+    record.products = PosCatalogue::assemble(
+        JsonRead::strictList(*products, QString::fromLatin1(useItems ? "items" : "products")),
+        bootstrapStockBalances(object));
+    readBootstrapMembers(record, object);
+    return record;
+}
+
+PosBootstrap PosBootstrap::fromDocument(const JsonListDocument& context) {
+    if (context.listState() != JsonListDocument::ListState::list) return fromJson(context.members());
+    PosBootstrap record;
+    record.products = PosCatalogue::assembleDocument(context, bootstrapStockBalances(context.members()));
+    readBootstrapMembers(record, context.members());
+    return record;
+}
 
 Json PosBootstrap::toJson() const {
     Json json = bootstrapLeadingMembers(*this);
