@@ -4,6 +4,7 @@
 #include "core/api/api_response_reader.h"
 #include "core/errors/app_logger.h"
 #include "core/storage/app_storage.h"
+#include "core/utils/background_task.h"
 #include "core/utils/bounded_json.h"
 #include "core/utils/uuid.h"
 
@@ -167,7 +168,7 @@ QCoro::Task<DecodedBody> decodeBodyAside(ReceivedBody received, QString contentT
     // and moved out: a result copied out of its future would copy the whole decoded tree on this
     // thread, and the future's own copy would be freed here as well.
     QFuture<std::shared_ptr<DecodedBody>> decoding =
-        QtConcurrent::run([received = std::move(received), contentType]() mutable {
+        QtConcurrent::run(&backgroundPool(), [received = std::move(received), contentType]() mutable {
             const ReceivedBody pieces = std::move(received);
             auto decoded = std::make_shared<DecodedBody>();
             decoded->body = decodeBody(pieces.joined(), contentType, decoded->refusal);

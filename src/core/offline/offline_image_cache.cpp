@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/errors/app_logger.h"
 #include "core/offline/box_safe_key.h"
+#include "core/utils/background_task.h"
 #include "core/utils/json_read.h"
 
 #include <QBuffer>
@@ -111,7 +112,8 @@ QCoro::Task<std::optional<QByteArray>> OfflineImageCache::readCachedBytes(QStrin
     if (decoded.decoded.size() <= kServedAsStoredBytes) co_return decoded.decoded;
     try {
         const QByteArray stored = decoded.decoded;
-        const auto optimized = co_await QtConcurrent::run(&OfflineImageCache::optimizePosImage, stored);
+        const auto optimized =
+            co_await QtConcurrent::run(&backgroundPool(), &OfflineImageCache::optimizePosImage, stored);
         if (!optimized) co_return std::nullopt;
         if (optimized->size() < stored.size()) {
             Json rewritten = *record;
@@ -182,7 +184,8 @@ QCoro::Task<std::optional<QByteArray>> OfflineImageCache::bytesFor(QString url) 
         const auto downloaded = co_await downloadBytes(QUrl(*normalized, QUrl::StrictMode));
         if (!downloaded) co_return std::nullopt;
         const QByteArray bytes = *downloaded;
-        const auto optimized = co_await QtConcurrent::run(&OfflineImageCache::optimizePosImage, bytes);
+        const auto optimized =
+            co_await QtConcurrent::run(&backgroundPool(), &OfflineImageCache::optimizePosImage, bytes);
         // Bytes that are no picture are never cached.
         if (!optimized) co_return std::nullopt;
         Json record = Json::object();

@@ -58,7 +58,7 @@ QCoro::Task<bool> PosBootstrapController::publishLoaded(PosBootstrap loaded, std
     const UtcTime now = _clock->now();
     // The record, its own rules and the time go in; nothing the screens hold is touched there.
     // (Handed back by pointer: a result is copied out of its future.)
-    QFuture<std::shared_ptr<Prepared>> preparing = QtConcurrent::run([input, now] {
+    QFuture<std::shared_ptr<Prepared>> preparing = QtConcurrent::run(&backgroundPool(), [input, now] {
         auto out = std::make_shared<Prepared>();
         out->shown = withCurrentAvailability(
             *input, ProductAvailabilityRules::fromThemeTokens(input->themeTokens), now);

@@ -205,7 +205,7 @@ PosBootstrapRepository::readStoredText(std::string text) const {
     };
     auto shared = std::make_shared<std::string>(std::move(text));
     // Decoded away from the UI thread, its product list on several threads.
-    QFuture<Result> reading = QtConcurrent::run([shared]() {
+    QFuture<Result> reading = QtConcurrent::run(&backgroundPool(), [shared]() {
         Result result;
         try {
             std::optional<JsonListDocument> document;

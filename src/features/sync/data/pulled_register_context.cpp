@@ -113,15 +113,16 @@ QCoro::Task<> PulledRegisterContext::open(std::function<std::string()> text) {
     };
     // Handed back by pointer and moved out: a copy of the result left in the future would be the
     // last one once the context is done with, and the decoded document would be freed here.
-    QFuture<std::shared_ptr<Result>> opening = QtConcurrent::run([text = std::move(text)]() {
-        auto result = std::make_shared<Result>();
-        try {
-            result->opened = std::make_shared<Opened>(text());
-        } catch (...) {
-            result->failure = std::current_exception();
-        }
-        return result;
-    });
+    QFuture<std::shared_ptr<Result>> opening =
+        QtConcurrent::run(&backgroundPool(), [text = std::move(text)]() {
+            auto result = std::make_shared<Result>();
+            try {
+                result->opened = std::make_shared<Opened>(text());
+            } catch (...) {
+                result->failure = std::current_exception();
+            }
+            return result;
+        });
     const std::shared_ptr<Result> result = co_await opening;
     if (result->failure) raisePulledContextFailure(result->failure);
     if (_opened) releaseInBackground(std::move(_opened));
@@ -257,7 +258,7 @@ QCoro::Task<> PulledRegisterContext::save() {
     };
     for (int attempt = 0;; ++attempt) {
         const std::shared_ptr<Opened> opened = _opened;
-        QFuture<Result> dumping = QtConcurrent::run([opened]() {
+        QFuture<Result> dumping = QtConcurrent::run(&backgroundPool(), [opened]() {
             Result result;
             try {
                 result.text = std::make_shared<std::string>(opened->document.dump());

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/money/tafkeet.h"
+#include "core/utils/background_task.h"
 #include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/layouts/kitchen_ticket_layout.h"
 #include "shared/services/printing/layouts/receipt_layout.h"
@@ -36,8 +37,9 @@ QImage logoFor(const QString& jobType, const std::optional<QByteArray>& logoByte
 // The picture moves to the worker (shared, not copied) and is released when the packing ends.
 // Started outside the coroutine body: GCC 12 destroys lambda temporaries inside co_await twice.
 QFuture<QByteArray> packOnWorker(RasterInput input, int maxRows) {
-    return QtConcurrent::run(
-        [input = std::move(input), maxRows] { return EscPosRaster::encode(input, maxRows); });
+    return QtConcurrent::run(&backgroundPool(), [input = std::move(input), maxRows] {
+        return EscPosRaster::encode(input, maxRows);
+    });
 }
 
 // The width a "paper_size" names: a number with or without "mm" ("58mm", "58 mm", "80,0 MM"); else
