@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -25,15 +27,24 @@ inline void benchWithoutUpdateChecks(tpos::ProviderContainer& container) {
         std::make_shared<tpos::PatchUpdateService>(std::make_shared<tpos::UnavailablePatchUpdater>()));
 }
 
-// Runs the event loop until `done` holds; false when it did not within `timeoutMs`.
+// Runs the event loop until `done` holds, looking every 2 ms; false when it did not within
+// `timeoutMs`. The thread sleeps between events: a loop of processEvents calls would spin and take a
+// processor from the workers being measured.
 inline bool benchStartWaitUntil(const std::function<bool()>& done, int timeoutMs = 600000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    if (done()) return true;
+    QEventLoop loop;
+    bool held = false;
+    QTimer look;
+    look.setInterval(2);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (!done()) return;
+        held = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    look.start();
+    loop.exec();
+    return held || done();
 }
 
 // Notes the first paint of anything on the staff selection page (install it on the application).

@@ -21,6 +21,8 @@ namespace {
 // Frames from this size on are written by a worker (replaceText, writeText), and texts from this
 // size on are encoded and encrypted by one (writeText).
 constexpr std::size_t kBoxBackgroundWriteBytes = 1u << 20;
+// Snapshots of this many texts on are read through by a worker.
+constexpr std::size_t kBoxBackgroundSnapshotEntries = 4096;
 
 BoxKey recordKey(const QString& collection, const QString& key) {
     return BoxKey::ofText(toStdString(collection) + "::" + toStdString(key));
@@ -53,15 +55,16 @@ struct PreparedTextFrame {
 QFuture<std::shared_ptr<PreparedTextFrame>> prepareTextFrame(BoxKey boxKey, std::shared_ptr<BoxCipher> cipher,
                                                              std::string text) {
     auto shared = std::make_shared<std::string>(std::move(text));
-    return QtConcurrent::run([boxKey = std::move(boxKey), cipher = std::move(cipher), shared]() {
-        auto prepared = std::make_shared<PreparedTextFrame>();
-        try {
-            prepared->put = Box::prepare(boxKey, Json(std::move(*shared)), cipher.get());
-        } catch (...) {
-            prepared->failure = std::current_exception();
-        }
-        return prepared;
-    });
+    return QtConcurrent::run(
+        &backgroundPool(), [boxKey = std::move(boxKey), cipher = std::move(cipher), shared]() {
+            auto prepared = std::make_shared<PreparedTextFrame>();
+            try {
+                prepared->put = Box::prepare(boxKey, Json(std::move(*shared)), cipher.get());
+            } catch (...) {
+                prepared->failure = std::current_exception();
+            }
+            return prepared;
+        });
 }
 
 Json parseRecord(const std::string& text, const std::string& where) {
@@ -209,7 +212,21 @@ QCoro::Task<> BoxOfflineStore::putInTurn(QString collection, BoxKey boxKey, std:
 QCoro::Task<std::optional<std::string>> BoxOfflineStore::getText(QString collection, QString key) {
     OfflineStoreKeys::requireCollection(collection);
     if (!OfflineStoreKeys::fits(collection, key)) co_return std::nullopt;
-    co_return boxFor(collection).getText(recordKey(collection, key));
+    const BoxKey boxKey = recordKey(collection, key);
+    Box& box = boxFor(collection);
+    std::optional<Box::SharedValue> value = box.shareValue(boxKey);
+    if (!value) co_return std::nullopt;
+    if (value->plain.size() < kBoxBackgroundWriteBytes) co_return box.getText(boxKey);
+    // Copying a text of many megabytes writes that much fresh memory (tens of milliseconds): copied
+    // by a worker, as it stands now, and handed back by pointer, since a result is copied out of
+    // its future.
+    std::shared_ptr<std::optional<std::string>> copied =
+        co_await runInBackground([value = std::move(*value)] {
+            auto text = std::make_shared<std::optional<std::string>>(std::string());
+            if (!BoxValueCodec::readText(value.plain.data(), value.plain.size(), **text)) text->reset();
+            return text;
+        });
+    co_return std::move(*copied);
 }
 
 QCoro::Task<> BoxOfflineStore::putText(QString collection, QString key, std::string text) {
@@ -317,15 +334,23 @@ QCoro::Task<> BoxOfflineStore::visitTexts(QString collection, TextVisitor visit)
 QCoro::Task<OfflineStore::TextSnapshot> BoxOfflineStore::snapshotTexts(QString collection) {
     OfflineStoreKeys::requireCollection(collection);
     const std::string prefix = toStdString(collection) + "::";
-    // Views into the box's memory, which the snapshot keeps.
-    Box::Snapshot held = boxFor(collection).snapshotWithPrefix(prefix);
-    TextSnapshot snapshot;
-    snapshot.texts.reserve(held.entries.size());
-    for (const auto& [boxKey, plain] : held.entries)
-        if (const auto text = BoxValueCodec::textView(plain.data(), plain.size()))
-            snapshot.texts.emplace_back(boxKey.substr(prefix.size()), *text);
-    snapshot.keep = std::move(held.keep);
-    co_return snapshot;
+    // Views into the box's memory, which the snapshot keeps; taken here, as the box stands now.
+    auto held = std::make_shared<Box::Snapshot>(boxFor(collection).snapshotWithPrefix(prefix));
+    const auto texts = [held, skip = prefix.size()] {
+        auto snapshot = std::make_shared<TextSnapshot>();
+        snapshot->texts.reserve(held->entries.size());
+        for (const auto& [boxKey, plain] : held->entries)
+            if (const auto text = BoxValueCodec::textView(plain.data(), plain.size()))
+                snapshot->texts.emplace_back(boxKey.substr(skip), *text);
+        snapshot->keep = held->keep;
+        return snapshot;
+    };
+    // Each text's header is read where its value lies, one cache miss each: a collection of many
+    // thousands is gone through by a worker.
+    if (held->entries.size() < kBoxBackgroundSnapshotEntries) co_return std::move(*texts());
+    std::shared_ptr<TextSnapshot> made = co_await runInBackground(texts);
+    held.reset();
+    co_return std::move(*made);
 }
 
 QCoro::Task<Json> BoxOfflineStore::getMetadata(QString key) {

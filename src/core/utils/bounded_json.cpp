@@ -25,10 +25,23 @@ public:
 
     bool start_object(std::size_t) override { return open(Json::object()); }
     bool key(string_t& name) override {
-        _member = &(*_open.back())[name];
+        Open& object = _open.back();
+        object.members.emplace_back(std::move(name), Json());
+        _member = &object.members.back().second;
         return true;
     }
     bool end_object() override {
+        // The object's members are moved in once all are read. Added one by one, each growth of an
+        // object would copy every member read so far with all it holds: a member's key is const, so
+        // the library's object cannot move its members when it grows.
+        Open& object = _open.back();
+        auto& members = object.container->get_ref<Json::object_t&>();
+        members.reserve(object.members.size());
+        for (auto& [name, value] : object.members) {
+            // A key given twice keeps its first place and its last value, as the library's parser does.
+            const auto [at, added] = members.emplace(name, std::move(value));
+            if (!added) at->second = std::move(value);
+        }
         _open.pop_back();
         return true;
     }
@@ -48,7 +61,7 @@ private:
             _root = Json(std::forward<Value>(value));
             return &_root;
         }
-        Json& parent = *_open.back();
+        Json& parent = *_open.back().container;
         if (parent.is_array()) {
             parent.emplace_back(std::forward<Value>(value));
             return &parent.back();
@@ -67,14 +80,20 @@ private:
             tooDeep = true;
             return false;
         }
-        _open.push_back(put(std::move(container)));
+        _open.push_back({put(std::move(container)), {}});
         return true;
     }
 
+    // An array or object being filled; an object's members wait in a list of their own until it ends.
+    struct Open {
+        Json* container;
+        std::vector<std::pair<std::string, Json>> members;
+    };
+
     Json& _root;
     int _maxDepth;
-    std::vector<Json*> _open; // the arrays and objects being filled, outermost first
-    Json* _member = nullptr;  // the object member the next value fills
+    std::vector<Open> _open; // outermost first
+    Json* _member = nullptr; // the object member the next value fills
 };
 
 } // namespace

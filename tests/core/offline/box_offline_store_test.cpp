@@ -6,6 +6,7 @@
 #include "core/offline/offline_queue.h"
 #include "core/offline/offline_queue_readers.h"
 #include "core/storage/secure_store.h"
+#include "core/utils/background_task.h"
 #include "support/async_test.h"
 
 #include <QSemaphore>
@@ -251,6 +252,36 @@ TEST_F(BoxOfflineStoreTest, ALargeRecordIsWrittenAwayFromTheCallersThreadAndInCa
     EXPECT_EQ(await(reopened->get("bootstrap", "employee_1")), Json({{"v", 1}}));
 }
 
+// A read of a large record gives the record as it stood when the read was called, whatever is
+// written, replaced or cleared while its text is copied out; so for one read from the file as
+// opened and one written since.
+TEST_F(BoxOfflineStoreTest, ALargeRecordIsReadAsItStoodWhenTheReadWasCalled) {
+    const std::string opened = largeStoredObject(3u << 20, 'o');
+    const std::string written = largeStoredObject(3u << 20, 'n');
+    {
+        auto store = openStore();
+        await(store->writeText("bootstrap", "active", opened));
+    }
+    auto store = openStore();
+    for (const std::string* expected : {&opened, &written}) {
+        if (expected == &written) await(store->writeText("bootstrap", "active", written));
+        std::optional<std::string> read;
+        bool done = false;
+        const auto reading = [&]() -> QCoro::Task<> {
+            read = co_await store->getText("bootstrap", "active");
+            done = true;
+        };
+        auto task = reading();
+        await(store->put("bootstrap", "active", Json{{"v", "later"}}));
+        await(store->putText("bootstrap", "other", largeStoredObject(2u << 20, 'x')));
+        await(store->clearAll());
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(*read == *expected) << "a read of " << read->size() << " bytes gave another text";
+        EXPECT_FALSE(await(store->getText("bootstrap", "active")).has_value()) << "cleared since";
+    }
+}
+
 // A large write the disk refuses fails its caller and changes nothing: the record reads as before,
 // the box takes later writes, and a reopen finds the same.
 TEST_F(BoxOfflineStoreTest, ALargeRecordTheDiskRefusesLeavesTheStoredOneAsItWas) {
@@ -465,6 +496,43 @@ TEST_F(BoxOfflineStoreTest, ATextSnapshotHoldsWhatTheVisitShowsWhateverIsWritten
     }
 }
 
+// A collection of many thousands of records (the stock balances of a large catalogue) as a snapshot:
+// every record of it and nothing of its neighbours in key order, as they stood when it was taken.
+TEST_F(BoxOfflineStoreTest, ASnapshotOfManyRecordsIsTheCollectionAsItStoodWhenTaken) {
+    auto store = openStore();
+    std::vector<OfflineStoreEntry> records;
+    for (int n = 0; n < 9000; ++n)
+        records.push_back({QStringLiteral("p%1").arg(n), Json{{"quantity", n}}});
+    await(store->putAll("stock_balances", std::move(records)));
+    await(store->put("stock_balance", "near", Json{{"quantity", -1}}));
+    await(store->put("stock_balances_old", "near", Json{{"quantity", -2}}));
+    await(store->put("stock", "near", Json{{"quantity", -3}}));
+
+    std::vector<std::pair<std::string, std::string>> visited;
+    await(store->visitTexts("stock_balances", [&](std::string_view key, std::string_view text) {
+        visited.emplace_back(key, text);
+    }));
+    ASSERT_EQ(visited.size(), 9000u);
+    EXPECT_EQ(visited.front(), (std::pair<std::string, std::string>("p0", R"({"quantity":0})")));
+
+    bool taken = false;
+    OfflineStore::TextSnapshot snapshot;
+    const auto taking = [&]() -> QCoro::Task<> {
+        snapshot = co_await store->snapshotTexts("stock_balances");
+        taken = true;
+    };
+    auto task = taking();
+    await(store->put("stock_balances", "p0", Json{{"quantity", 100}}));
+    await(store->put("stock_balances", "p9000", Json{{"quantity", 1}}));
+    await(store->remove("stock_balances", "p1"));
+    ASSERT_TRUE(waitUntil([&] { return taken; }));
+    await(store->clearAll());
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const auto& [key, text] : snapshot.texts)
+        listed.emplace_back(key, text);
+    EXPECT_TRUE(listed == visited) << listed.size() << " texts, another list";
+}
+
 namespace {
 
 QCoro::Task<> noteQueueIndexBuilt(OfflineQueue* queue, bool* built) {
@@ -474,9 +542,9 @@ QCoro::Task<> noteQueueIndexBuilt(OfflineQueue* queue, bool* built) {
 
 } // namespace
 
-// A start reads its catalogue on the global workers while the queue's index is read: neither waits
-// for the other's threads. With every global worker taken, the index is still built.
-TEST_F(BoxOfflineStoreTest, TheQueueIndexIsBuiltWhileEveryGlobalWorkerIsTaken) {
+// A start reads its catalogue on the terminal's workers while the queue's index is read: neither
+// waits for the other's threads. With every such worker taken, the index is still built.
+TEST_F(BoxOfflineStoreTest, TheQueueIndexIsBuiltWhileEveryWorkerIsTaken) {
     auto store = openStore();
     for (int n = 0; n < 1500; ++n) {
         OfflineQueueEntry entry;
@@ -492,27 +560,27 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsBuiltWhileEveryGlobalWorkerIsTaken) {
     }
     store.reset();
     store = openStore();
-    QThreadPool* global = QThreadPool::globalInstance();
-    const int globalCount = global->maxThreadCount();
-    global->setMaxThreadCount(1);
+    QThreadPool* workers = &backgroundPool();
+    const int workerCount = workers->maxThreadCount();
+    workers->setMaxThreadCount(1);
     QSemaphore taken;
     QSemaphore go;
-    global->start([&taken, &go] {
+    workers->start([&taken, &go] {
         taken.release();
         go.acquire();
     });
     // The worker is held from here on; it is let go, and waited for, before the semaphores go.
     taken.acquire();
-    struct ReleaseGlobalWorker {
+    struct ReleaseWorker {
         QSemaphore& go;
-        QThreadPool* global;
+        QThreadPool* workers;
         int count;
-        ~ReleaseGlobalWorker() {
+        ~ReleaseWorker() {
             go.release();
-            global->waitForDone();
-            global->setMaxThreadCount(count);
+            workers->waitForDone();
+            workers->setMaxThreadCount(count);
         }
-    } releaseGlobalWorker{go, global, globalCount};
+    } releaseWorker{go, workers, workerCount};
 
     OfflineQueue queue(store);
     bool built = false;
@@ -520,7 +588,7 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsBuiltWhileEveryGlobalWorkerIsTaken) {
     const bool builtMeanwhile = waitUntil([&built] { return built; });
     go.release();
     await(std::move(reading));
-    EXPECT_TRUE(builtMeanwhile) << "the index waited for the global workers";
+    EXPECT_TRUE(builtMeanwhile) << "the index waited for the terminal's workers";
     const OfflineQueueIndex* index = await(queue.index());
     EXPECT_EQ(index->size(), 1500);
     EXPECT_EQ(index->unsynced().size(), 3);

@@ -15,17 +15,25 @@ std::string nestedArrays(int depth, const std::string& inner = "") {
 
 // What parses is exactly what the library's own parser gives: order, duplicates, numbers, texts.
 TEST(BoundedJson, ParsesWhatTheLibraryParses) {
-    const char* texts[] = {
+    // An object of many members, each holding more objects and lists, as a product row does.
+    std::string wide = "{";
+    for (int n = 0; n < 40; ++n)
+        wide += (n ? ",\"m" : "\"m") + std::to_string(n) + R"(":{"v":[)" + std::to_string(n) +
+                R"(,{"w":"x"}],"o":{}})";
+    wide += R"(,"m3":"again"})";
+    const std::string texts[] = {
         R"({"b":1,"a":[1,2.5,-3,18446744073709551615,"x\u00e9",true,false,null],"c":{"d":{}}})",
         R"({"k":1,"k":2,"z":[[],{}]})",
+        R"({"k":{"x":1},"m":2,"k":[3],"n":{"k":1,"k":{"y":2}}})",
+        wide,
         R"("just a text")",
         "42",
         "  [ 1 , { \"a\" : [ ] } ]  ",
         R"({"ar":"سلام","emoji":"\ud83d\ude00"})",
     };
-    for (const char* text : texts) {
+    for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        const BoundedJson::Result result = BoundedJson::read(std::string_view(text));
+        const BoundedJson::Result result = BoundedJson::read(text);
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
         EXPECT_EQ(result.value, Json::parse(text));
         EXPECT_EQ(result.value.dump(), Json::parse(text).dump()) << "keys keep their order";

@@ -176,6 +176,23 @@ struct BoxCompactionCopy {
 
 namespace {
 
+// The text keys starting with `prefix` are neighbours in key order, from `first` (the prefix's lower
+// bound) on: where they end. Found by one search for the prefix with its last character raised by
+// one when that character is ASCII (no key can fall between the two), else by walking them.
+template <typename Index>
+typename Index::const_iterator prefixEnd(const Index& index, const std::string& prefix,
+                                         typename Index::const_iterator first) {
+    if (!prefix.empty() && static_cast<unsigned char>(prefix.back()) < 0x7F) {
+        std::string bound = prefix;
+        ++bound.back();
+        return index.lower_bound(BoxKey::ofText(std::move(bound)));
+    }
+    auto it = first;
+    while (it != index.end() && it->first.isText && it->first.text.compare(0, prefix.size(), prefix) == 0)
+        ++it;
+    return it;
+}
+
 // A watcher may be inside its own signal, and may still hold its call-out: deleted later, and
 // never heard from again.
 void retireCompactionWatcher(std::unique_ptr<QFutureWatcher<BoxCompactionCopy>> watcher) {
@@ -529,20 +546,20 @@ std::vector<std::pair<std::string, std::string_view>>
 Box::textEntriesWithPrefix(const std::string& prefix) const {
     // Keys sharing a prefix are adjacent in key order.
     std::vector<std::pair<std::string, std::string_view>> entries;
-    for (auto it = _index.lower_bound(BoxKey::ofText(prefix)); it != _index.end(); ++it) {
-        if (!it->first.isText || it->first.text.compare(0, prefix.size(), prefix) != 0) break;
+    const auto first = _index.lower_bound(BoxKey::ofText(prefix));
+    const auto last = prefixEnd(_index, prefix, first);
+    for (auto it = first; it != last; ++it)
         entries.emplace_back(it->first.text, it->second.plain);
-    }
     return entries;
 }
 
 void Box::visitTextEntriesWithPrefix(
     const std::string& prefix,
     const std::function<void(std::string_view key, std::string_view value)>& visit) const {
-    for (auto it = _index.lower_bound(BoxKey::ofText(prefix)); it != _index.end(); ++it) {
-        if (!it->first.isText || it->first.text.compare(0, prefix.size(), prefix) != 0) break;
+    const auto first = _index.lower_bound(BoxKey::ofText(prefix));
+    const auto last = prefixEnd(_index, prefix, first);
+    for (auto it = first; it != last; ++it)
         visit(it->first.text, it->second.plain);
-    }
 }
 
 Box::Snapshot Box::snapshotWithPrefix(const std::string& prefix) const {
@@ -553,34 +570,32 @@ Box::Snapshot Box::snapshotWithPrefix(const std::string& prefix) const {
     };
     auto held = std::make_shared<Held>();
     held->image = _image;
+    // One walk of the index (a hundred thousand entries are each a cache miss): the keys are placed
+    // in the snapshot's own text once all are there, since appending moves it.
+    std::vector<std::pair<std::size_t, std::string_view>> listed; // key end, value
     const auto first = _index.lower_bound(BoxKey::ofText(prefix));
-    auto last = first;
-    std::size_t keyBytes = 0;
-    std::size_t count = 0;
-    for (; last != _index.end(); ++last, ++count) {
-        if (!last->first.isText || last->first.text.compare(0, prefix.size(), prefix) != 0) break;
-        keyBytes += last->first.text.size();
-    }
-    held->keys.reserve(keyBytes);
-    std::vector<std::string_view> values;
-    values.reserve(count);
+    const auto last = prefixEnd(_index, prefix, first);
     for (auto it = first; it != last; ++it) {
         held->keys.append(it->first.text);
         if (it->second.owned) held->owned.push_back(it->second.owned);
-        values.push_back(it->second.plain);
+        listed.emplace_back(held->keys.size(), it->second.plain);
     }
     Snapshot snapshot;
-    snapshot.entries.reserve(count);
+    snapshot.entries.reserve(listed.size());
     std::size_t at = 0;
-    auto it = first;
-    for (const std::string_view value : values) {
-        const std::size_t size = it->first.text.size();
-        snapshot.entries.emplace_back(std::string_view(held->keys).substr(at, size), value);
-        at += size;
-        ++it;
+    for (const auto& [end, value] : listed) {
+        snapshot.entries.emplace_back(std::string_view(held->keys).substr(at, end - at), value);
+        at = end;
     }
     snapshot.keep = std::move(held);
     return snapshot;
+}
+
+std::optional<Box::SharedValue> Box::shareValue(const BoxKey& key) const {
+    const auto it = _index.find(key);
+    if (it == _index.end()) return std::nullopt;
+    if (it->second.owned) return SharedValue{it->second.plain, it->second.owned};
+    return SharedValue{it->second.plain, _image};
 }
 
 void Box::put(const BoxKey& key, const Json& value) {
@@ -615,8 +630,9 @@ std::shared_ptr<Box::BackgroundCommit> Box::beginBackgroundCommit(PreparedPut pu
     const int fd = _fd;
     const std::uint64_t offset = _end;
     // The box is not written meanwhile (see settle), so the frame goes where commit would put it.
-    commit->written =
-        QtConcurrent::run([fd, frame, offset] { return writeAll(fd, frame->data(), frame->size(), offset); });
+    commit->written = QtConcurrent::run(&backgroundPool(), [fd, frame, offset] {
+        return writeAll(fd, frame->data(), frame->size(), offset);
+    });
     _inFlight =
         InFlight{commit, std::move(put.key), std::move(put.plain), static_cast<std::uint32_t>(frame->size())};
     return commit;
@@ -845,9 +861,10 @@ void Box::startCompaction(bool onWorker) {
     job->rounds = 1;
     const int from = _fd;
     if (onWorker) {
-        job->copying = QtConcurrent::run([from, out, listed = std::move(listed), cancelled = job->cancelled] {
-            return copyCompactionSpans(from, out, spansOf(*listed), 0, cancelled.get());
-        });
+        job->copying = QtConcurrent::run(
+            &backgroundPool(), [from, out, listed = std::move(listed), cancelled = job->cancelled] {
+                return copyCompactionSpans(from, out, spansOf(*listed), 0, cancelled.get());
+            });
         _compaction = std::move(job);
         watchCompaction();
     } else {
@@ -919,7 +936,7 @@ void Box::advanceCompaction(bool wait) {
         const int out = job.out;
         const BoxCopySpan span{job.copiedTo, tail};
         const std::uint64_t at = job.end;
-        job.copying = QtConcurrent::run([from, out, span, at, cancelled = job.cancelled] {
+        job.copying = QtConcurrent::run(&backgroundPool(), [from, out, span, at, cancelled = job.cancelled] {
             return copyCompactionSpans(from, out, std::vector<BoxCopySpan>{span}, at, cancelled.get());
         });
         job.copiedTo = _end;
@@ -963,8 +980,9 @@ void Box::advanceCompaction(bool wait) {
     syncDirectory(_directory);
     // Closing the replaced file frees all of its blocks: tens of milliseconds for a large box, so a
     // worker does it. Nothing reads or writes it any more.
-    (void)QtConcurrent::run(
-        [layer = BoxFileSystem::currentShared(), replaced = _fd] { layer->close(replaced); });
+    (void)QtConcurrent::run(&backgroundPool(), [layer = BoxFileSystem::currentShared(), replaced = _fd] {
+        layer->close(replaced);
+    });
     _fd = job.out;
     job.out = -1;
     _frames.swap(moved);

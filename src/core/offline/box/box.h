@@ -71,6 +71,13 @@ public:
         std::shared_ptr<const void> keep;
     };
     Snapshot snapshotWithPrefix(const std::string& prefix) const;
+    // The encoded value of `key` as it stands now, readable on any thread as `snapshotWithPrefix`'s
+    // are; none when absent.
+    struct SharedValue {
+        std::string_view plain;
+        std::shared_ptr<const void> keep;
+    };
+    std::optional<SharedValue> shareValue(const BoxKey& key) const;
     std::size_t size() const { return _index.size(); }
 
     void put(const BoxKey& key, const Json& value);

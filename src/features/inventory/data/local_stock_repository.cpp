@@ -198,7 +198,8 @@ QCoro::Task<> seedCatalogue(std::shared_ptr<OfflineStore> store, std::shared_ptr
     auto snapshot = std::make_shared<OfflineStore::TextSnapshot>(co_await store->snapshotTexts(balances()));
     std::shared_ptr<std::vector<Seed>> seeds = co_await runInBackground(
         [products = std::move(products), snapshot] { return unstoredSeeds(products, snapshot->texts); });
-    snapshot.reset();
+    // Holds a reference to each of a hundred thousand values: let go of by a worker.
+    releaseInBackground(std::move(snapshot));
     if (seeds->empty()) co_return;
     auto seeding = seedBalances(store, clock, std::move(*seeds));
     co_await std::move(seeding);

@@ -2,6 +2,7 @@
 #include "support/async_test.h"
 
 #include "core/offline/box/box_file_system.h"
+#include "core/utils/background_task.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -553,7 +554,7 @@ TEST_F(BoxCompaction, AStreamOfWritesThatNeverPausesStillSeesItsFileCompacted) {
         // The copy under way, if any, is through before the run; the one the run starts is held
         // until the run is over.
         gate->letGo();
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundPool().waitForDone();
         gate->holdAgain();
         for (std::uint32_t n = 0; n < 80; ++n) {
             const std::string value(60000, static_cast<char>('b' + run));
