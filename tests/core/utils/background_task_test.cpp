@@ -4,8 +4,6 @@
 
 #include <QImage>
 #include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,8 +44,7 @@ TEST(BackgroundTask, AFailureOnAWorkerReachesTheAwaiterUnchanged) {
 TEST(BackgroundTask, TheScreenDrawsWhileEveryWorkerIsBusy) {
     QSemaphore hold;
     std::vector<QCoro::Task<>> busy;
-    const int workers =
-        std::max(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount());
+    const int workers = backgroundPool().maxThreadCount();
     std::atomic<int> started{0};
     for (int n = 0; n < workers; ++n)
         busy.push_back(runInBackground([&] {
