@@ -59,6 +59,20 @@ TEST(AppRouterTable, EveryPathResolvesToItsOwnRecord) {
     EXPECT_EQ(login.route->pattern, RoutePaths::login) << "a query does not change the route";
 }
 
+// How each screen comes in: the few that slide in, the redirects, and every other one at once.
+TEST(AppRouterTable, EachRouteComesInAsItsKindSays) {
+    const std::set<QString> slideIn = {"/splash",     "/login", "/register/select", "/pos/restaurant",
+                                       "/pos/retail", "/cart",  "/receipt",         "/shift/details/:id",
+                                       "/register"};
+    const std::set<QString> redirects = {"/", "/payment", "/employees"};
+    for (const RouteDefinition& record : AppRouter::router().routes()) {
+        const RouteKind expected = slideIn.contains(record.pattern)     ? RouteKind::page
+                                   : redirects.contains(record.pattern) ? RouteKind::redirect
+                                                                        : RouteKind::pageWithoutTransition;
+        EXPECT_EQ(record.kind, expected) << record.pattern.toStdString();
+    }
+}
+
 // The side navigation's entries: one place each, the sign-out alone below the list, and each on a
 // page whose rules can let someone in (a closed route is never offered) and where a tap lands on it.
 TEST(AppRouterTable, SideEntriesHaveOnePlaceEachAndOpenRoutes) {

@@ -348,9 +348,7 @@ QCoro::Task<OfflineStore::TextSnapshot> BoxOfflineStore::snapshotTexts(QString c
     // Each text's header is read where its value lies, one cache miss each: a collection of many
     // thousands is gone through by a worker.
     if (held->entries.size() < kBoxBackgroundSnapshotEntries) co_return std::move(*texts());
-    std::shared_ptr<TextSnapshot> made = co_await runInBackground(texts);
-    held.reset();
-    co_return std::move(*made);
+    co_return std::move(*co_await runInBackground(texts));
 }
 
 QCoro::Task<Json> BoxOfflineStore::getMetadata(QString key) {

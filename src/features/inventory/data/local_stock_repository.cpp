@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -129,18 +130,17 @@ QCoro::Task<bool> discardUnappliedMovement(std::shared_ptr<OfflineStore> store,
     co_return true;
 }
 
-QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
-                           std::vector<Seed> seeds) {
-    // A catalogue of tens of thousands of products: balances are written a batch at a time, and
-    // the screen gets a turn between slices.
+// Writes a balance for each seed, none of which is stored and no key twice. A catalogue of tens
+// of thousands of products: balances are written a batch at a time, and the screen gets a turn
+// between slices.
+QCoro::Task<> writeSeeds(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                         std::vector<Seed> seeds) {
     QElapsedTimer slice;
     slice.start();
     std::vector<OfflineStoreEntry> batch;
-    QSet<QString> batched; // a product listed twice is seeded by its first row, as before
     const QString updatedAt = clock->now().toIsoString();
     for (const Seed& seed : seeds) {
         if (batch.size() >= kSeedsPerWrite) {
-            batched.clear();
             auto write = store->putAll(balances(), std::exchange(batch, {}));
             co_await std::move(write);
         }
@@ -148,18 +148,31 @@ QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             slice.restart();
         }
-        QString key = StockKey::of(seed.productId, seed.variantId);
-        if (batched.contains(key)) continue;
-        const std::optional<Json> existing = co_await store->get(balances(), key);
-        if (existing) continue;
         Json balance = balanceWith(Json::object(), seed.productId, seed.variantId);
         balance["quantity"] = seed.quantity;
         balance["server_quantity"] = seed.quantity;
         balance["updated_at"] = updatedAt;
-        batched.insert(key);
-        batch.push_back({std::move(key), std::move(balance)});
+        batch.push_back({StockKey::of(seed.productId, seed.variantId), std::move(balance)});
     }
     if (!batch.empty()) co_await store->putAll(balances(), std::move(batch));
+}
+
+// Seeds the balances of a sale's lines that are not stored yet; a key listed twice is seeded by its
+// first line.
+QCoro::Task<> seedBalances(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                           std::vector<Seed> seeds) {
+    std::vector<Seed> missing;
+    QSet<QString> taken;
+    for (Seed& seed : seeds) {
+        const QString key = StockKey::of(seed.productId, seed.variantId);
+        if (taken.contains(key)) continue;
+        taken.insert(key);
+        const std::optional<Json> existing = co_await store->get(balances(), key);
+        if (!existing) missing.push_back(std::move(seed));
+    }
+    if (missing.empty()) co_return;
+    auto writing = writeSeeds(store, clock, std::move(missing));
+    co_await std::move(writing);
 }
 
 // The seeds of a catalogue's tracked products and their active variants.
@@ -174,17 +187,20 @@ std::shared_ptr<std::vector<Seed>> catalogueSeeds(const QList<PosProduct>& produ
     return seeds;
 }
 
-// The seeds whose balance is not among the stored ones (`stored`: key, text pairs).
+// The seeds whose balance is not among the stored ones (`stored`: key, text pairs); a product
+// listed twice is seeded by its first row.
 std::shared_ptr<std::vector<Seed>> unstoredSeeds(const QList<PosProduct>& products,
                                                  const OfflineStore::TextList& stored) {
     std::shared_ptr<std::vector<Seed>> seeds = catalogueSeeds(products);
-    if (stored.empty()) return seeds;
     std::unordered_set<std::string_view> storedKeys;
     storedKeys.reserve(stored.size());
     for (const auto& [key, text] : stored)
         storedKeys.insert(key);
-    std::erase_if(*seeds, [&storedKeys](const Seed& seed) {
-        return storedKeys.contains(toStdString(StockKey::of(seed.productId, seed.variantId)));
+    std::unordered_set<std::string> seeded;
+    seeded.reserve(seeds->size());
+    std::erase_if(*seeds, [&](const Seed& seed) {
+        std::string key = toStdString(StockKey::of(seed.productId, seed.variantId));
+        return storedKeys.contains(key) || !seeded.insert(std::move(key)).second;
     });
     return seeds;
 }
@@ -201,7 +217,7 @@ QCoro::Task<> seedCatalogue(std::shared_ptr<OfflineStore> store, std::shared_ptr
     // Holds a reference to each of a hundred thousand values: let go of by a worker.
     releaseInBackground(std::move(snapshot));
     if (seeds->empty()) co_return;
-    auto seeding = seedBalances(store, clock, std::move(*seeds));
+    auto seeding = writeSeeds(store, clock, std::move(*seeds));
     co_await std::move(seeding);
 }
 

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
@@ -423,7 +422,6 @@ QCoro::Task<std::optional<CustomerDetails>>
 showCustomerInfoDialog(QWidget* context, std::shared_ptr<PosCustomerRepository> customers,
                        CustomerInfoDialog::Input input) {
     auto* dialog = new CustomerInfoDialog(context, std::move(customers), std::move(input));
-    QPointer<CustomerInfoDialog> guard(dialog);
     std::optional<CustomerDetails> saved;
     // The dialog is deleted after it closes; take its answer when it finishes.
     QObject::connect(dialog, &OverlayPanel::finished, dialog, [dialog, &saved] { saved = dialog->saved(); });

@@ -237,10 +237,10 @@ void RestaurantCartPanel::showEmptyOrder(const RestaurantTexts& texts, bool remo
 void RestaurantCartPanel::showLines(const Cart& cart, const RestaurantTexts& texts) {
     const RestaurantCartParts parts = RestaurantCartParts::of(cart);
     for (const RestaurantCartPart& part : parts.sent)
-        _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
+        _lines->addWidget(lineCard(cart.items[part.line], part, texts));
     if (parts.divider()) _lines->addWidget(newItemsDividerFor(texts));
     for (const RestaurantCartPart& part : parts.added)
-        _lines->addWidget(lineCard(cart.items[part.line], part, _linesHost));
+        _lines->addWidget(lineCard(cart.items[part.line], part, texts));
     _lines->addStretch(1);
 }
 
@@ -435,7 +435,8 @@ void RestaurantCartPanel::addDiscountAndHold(const RestaurantTexts& texts, bool 
     _footerLayout->addLayout(buttons);
 }
 
-QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCartPart& part, QWidget* parent) {
+QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCartPart& part,
+                                      const RestaurantTexts& texts) {
     const QString key = line.lineKey();
     const std::int64_t lineQuantity = line.quantity;
     std::weak_ptr<CartController> controller = _s.cart;
@@ -456,7 +457,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     actions.remove = [controller, key] {
         if (auto cart = controller.lock()) cart->removeProduct(key);
     };
-    return new RestaurantCartLineCard(line, part, state, actions, RestaurantTexts(this), parent);
+    return new RestaurantCartLineCard(line, part, state, actions, texts, _linesHost);
 }
 
 QList<QFrame*> RestaurantCartPanel::lineCards() const {

@@ -91,7 +91,7 @@ private:
     void addDiscountAndHold(const RestaurantTexts& texts, bool hasLines);
     // Reads again which lines' tickets wait in the print queue; rebuilds when that changed.
     QCoro::Task<> readKitchenPaper();
-    QFrame* lineCard(const CartItem& line, const RestaurantCartPart& part, QWidget* parent);
+    QFrame* lineCard(const CartItem& line, const RestaurantCartPart& part, const RestaurantTexts& texts);
     bool lineHasOptions(const CartItem& line) const;
 
     Services _s;

@@ -462,15 +462,13 @@ QStringList PrinterSettingsPage::printerBadges(const SettingsTexts& texts, const
     const bool kitchenDefault = roles.kitchen == printer.id();
     if (receiptDefault) badges << texts.customerReceipts();
     if (kitchenDefault) badges << texts.kitchenBadge();
-    if (kitchenDefault || !printer.categoryIds().empty() || !printer.stationIds().empty()) {
-        const std::optional<PosBootstrap> context = _s.context->current();
+    const std::optional<PosBootstrap> context = _s.context->current();
+    if (kitchenDefault || !printer.categoryIds().empty() || !printer.stationIds().empty())
         badges << PrinterFormat::categorySummary(texts, context ? context->categories : QList<PosCategory>(),
                                                  printer);
-    }
     badges << PrinterFormat::paperWidthText(settings) + QStringLiteral(" mm");
-    const std::optional<PosBootstrap> registerContext = _s.context->current();
-    badges << PrinterFormat::printLanguageLabels(
-        texts, printer, registerContext ? registerContext->store : Json::object(), receiptDefault);
+    badges << PrinterFormat::printLanguageLabels(texts, printer, context ? context->store : Json::object(),
+                                                 receiptDefault);
     badges << texts.fontPercent(static_cast<int>(std::lround(
         PrinterFormat::printFontScale(
             settings.is_object() && settings.contains("font_scale") ? settings.at("font_scale") : Json()) *

@@ -315,16 +315,17 @@ QWidget* ShiftDetailsPage::summaryChips(const ShiftTexts& texts, QWidget* summar
     auto* chipFlow = new QGridLayout(chips);
     chipFlow->setContentsMargins(0, 0, 0, 0);
     chipFlow->setSpacing(8);
+    const InvoiceShownNames shown = shownNames();
     const std::pair<const char*, QString> chipTexts[] = {
         {"ReportDate", texts.chipReportDate() + leftToRightIsland(ShiftFormats::date(
                                                     shift.closedAt ? shift.closedAt : _s.clock->now()))},
         {"Register", texts.chipRegister() + joined(shownRegisterNames(texts.languageCode()), separator)},
         {"Cashier", texts.chipCashier() + joined(shownCashierNames(texts.isArabic()), separator)},
-        {"OpenedBy", texts.chipOpenedBy() +
-                         orMissing(shownNames().employee(shift.openedByEmployeeId, shift.openedByEmployeeName,
+        {"OpenedBy",
+         texts.chipOpenedBy() + orMissing(shown.employee(shift.openedByEmployeeId, shift.openedByEmployeeName,
                                                          texts.isArabic()))},
-        {"ClosedBy", texts.chipClosedBy() +
-                         orMissing(shownNames().employee(shift.closedByEmployeeId, shift.closedByEmployeeName,
+        {"ClosedBy",
+         texts.chipClosedBy() + orMissing(shown.employee(shift.closedByEmployeeId, shift.closedByEmployeeName,
                                                          texts.isArabic()))},
     };
     int index = 0;

@@ -264,6 +264,22 @@ TEST_F(LocalStockRepositoryTest, InitializeFromBootstrapNeverOverwrites) {
     EXPECT_TRUE(balance("11").is_null()) << "untracked product";
 }
 
+// A catalogue or a sale that lists one product twice seeds its balance once, from the first row.
+TEST_F(LocalStockRepositoryTest, AProductListedTwiceIsSeededByItsFirstRow) {
+    const QList<PosProduct> products = {
+        PosProduct::fromJson(Json::parse(R"({"id": "9", "stock_quantity": 6, "track_inventory": true})")),
+        PosProduct::fromJson(Json::parse(R"({"id": "9", "stock_quantity": 2, "track_inventory": true})")),
+    };
+    await(stock.initializeFromBootstrap(products));
+    EXPECT_EQ(balance("9").at("quantity"), 6);
+
+    const PosInvoice sale =
+        invoiceOf("inv-1", {tracked("7", 1, std::nullopt, 20), tracked("7", 1, std::nullopt, 5)});
+    await(stock.applySale(sale.stockSale()));
+    EXPECT_EQ(balance("7").at("server_quantity"), 20);
+    EXPECT_EQ(balance("7").at("quantity"), 18);
+}
+
 TEST_F(LocalStockRepositoryTest, MarkInvoiceSyncedOnce) {
     setBalance("5", 20, 20);
     await(stock.applySale(invoiceOf("inv-1", {tracked("5", 3)}).stockSale()));
