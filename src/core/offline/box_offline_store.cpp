@@ -11,6 +11,8 @@
 
 #include <coroutine>
 #include <exception>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -193,11 +195,17 @@ QCoro::Task<> BoxOfflineStore::putAll(QString collection, std::vector<OfflineSto
         boxFor(collection).putAll(entries);
         co_return;
     }
-    // An earlier write of one of them has not landed yet: each takes its turn.
-    for (auto& [boxKey, text] : entries) {
-        auto write = putInTurn(collection, boxKey, std::move(text.get_ref<std::string&>()));
-        co_await std::move(write);
-    }
+    // An earlier write of one of them has not landed yet. Every record of the batch takes its place
+    // now, so that a later write of any of them (or a clear) comes after the batch; the batch is
+    // written in one piece once every earlier write of its records has landed.
+    std::vector<WriteTurn> turns;
+    turns.reserve(entries.size());
+    std::set<std::string_view> taken;
+    for (const auto& [boxKey, text] : entries)
+        if (taken.insert(boxKey.text).second) turns.push_back(takeTurn(boxKey.text));
+    for (const WriteTurn& turn : turns)
+        co_await turn.previousLanded();
+    boxFor(collection).putAll(entries);
 }
 
 QCoro::Task<> BoxOfflineStore::putInTurn(QString collection, BoxKey boxKey, std::string text) {

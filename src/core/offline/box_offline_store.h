@@ -15,8 +15,9 @@ namespace tpos {
 //
 // The writes of one record apply in the order they were called, whatever their size. A write that
 // cannot apply at once (a large text made ready on a worker, a replace, whose comparison waits for
-// its frame) holds the record: a later put, putAll, putText, replaceText, writeText or remove of it waits
-// until it has landed, and clearAll waits for every one. Reads show what has landed.
+// its frame, a putAll one of whose records waits for such a write) holds its records from the
+// moment it is called: a later put, putAll, putText, replaceText, writeText or remove of one of them
+// waits until it has landed, and clearAll waits for every one. Reads show what has landed.
 class BoxOfflineStore final : public OfflineStore {
 public:
     explicit BoxOfflineStore(std::shared_ptr<OfflineDatabase> database) : _database(std::move(database)) {}

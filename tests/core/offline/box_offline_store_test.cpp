@@ -336,11 +336,16 @@ TEST_F(BoxOfflineStoreTest, ALargeRecordWrittenWhateverIsStoredEndsAsTheLastCall
 
 // A large record is still being made ready on a worker when a later call of the same record comes:
 // the later call decides the record, as it would had the large one landed first, and a reopen finds
-// the same. A replace compares with what the large write leaves, never with what it overwrites.
+// the same. A replace compares with what the large write leaves, never with what it overwrites. So
+// too for the other records of a batch whose first record waits for such a write: each holds its
+// place from the moment the batch is called, and a later call of one of them comes after the batch.
 TEST_F(BoxOfflineStoreTest, ALaterCallOfARecordDecidesItWhileALargeWriteOfItIsOnItsWay) {
     const std::string old = R"({"v":"old"})";
     const std::string large = largeStoredObject(3u << 20, 'w');
     const std::string patched = R"({"v":"patched"})";
+    const std::string oldOther = R"({"w":"old"})";
+    const std::string batchActive = R"({"v":"batch"})";
+    const std::string batchOther = R"({"w":"batch"})";
     // Which of the texts a record holds: a failure names it instead of printing megabytes.
     const auto holding = [&](const std::optional<std::string>& text) -> std::string {
         if (!text) return "nothing";
@@ -349,73 +354,118 @@ TEST_F(BoxOfflineStoreTest, ALaterCallOfARecordDecidesItWhileALargeWriteOfItIsOn
         if (text->size() > 100) return "another text of " + std::to_string(text->size()) + " bytes";
         return *text;
     };
-    using Later = std::function<QCoro::Task<std::optional<bool>>(BoxOfflineStore&)>;
+    // The write of the record on its way when the later call comes.
+    struct Earlier {
+        const char* what;
+        QString key;             // the record the later call writes
+        std::string overwritten; // what the record held before the earlier write
+        std::string written;     // what the earlier write leaves
+        bool batch;              // a batch behind the large write of "active", "active" first
+    };
+    const std::vector<Earlier> earliers = {
+        {"a large write of the record", "active", old, large, false},
+        {"a batch waiting for a large write of another of its records", "other", oldOther, batchOther, true},
+    };
+    using Later = std::function<QCoro::Task<std::optional<bool>>(BoxOfflineStore&, const Earlier&)>;
     struct Case {
         const char* call;
         Later later;
-        std::optional<std::string> decided; // the record once both have landed
-        std::optional<bool> replaced;       // what a replace answers
+        std::optional<std::string> decided; // the record once both have landed, unless a replace fails
+        std::optional<bool> replaced;       // what a replace answers; false leaves the earlier write's
     };
     const std::vector<Case> cases = {
         {"put",
-         [](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
-             co_await s.put("bootstrap", "active", Json{{"v", "put"}});
+         [](BoxOfflineStore& s, const Earlier& e) -> QCoro::Task<std::optional<bool>> {
+             co_await s.put("bootstrap", e.key, Json{{"v", "put"}});
              co_return std::nullopt;
          },
          R"({"v":"put"})", std::nullopt},
+        {"putText",
+         [](BoxOfflineStore& s, const Earlier& e) -> QCoro::Task<std::optional<bool>> {
+             co_await s.putText("bootstrap", e.key, R"({"v":"putText"})");
+             co_return std::nullopt;
+         },
+         R"({"v":"putText"})", std::nullopt},
+        {"writeText",
+         [](BoxOfflineStore& s, const Earlier& e) -> QCoro::Task<std::optional<bool>> {
+             co_await s.writeText("bootstrap", e.key, R"({"v":"writeText"})");
+             co_return std::nullopt;
+         },
+         R"({"v":"writeText"})", std::nullopt},
         {"putAll",
-         [](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
-             co_await s.putAll("bootstrap", {{"other", Json{{"v", 1}}}, {"active", Json{{"v", "putAll"}}}});
+         [](BoxOfflineStore& s, const Earlier& e) -> QCoro::Task<std::optional<bool>> {
+             co_await s.putAll("bootstrap", {{"neighbour", Json{{"v", 1}}}, {e.key, Json{{"v", "putAll"}}}});
              co_return std::nullopt;
          },
          R"({"v":"putAll"})", std::nullopt},
-        {"replace over the large write",
-         [&](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
-             co_return co_await s.replaceText("bootstrap", "active", large, patched);
+        {"replace over the earlier write",
+         [&](BoxOfflineStore& s, const Earlier& e) -> QCoro::Task<std::optional<bool>> {
+             co_return co_await s.replaceText("bootstrap", e.key, e.written, patched);
          },
          patched, true},
-        {"replace over what the large write overwrites",
-         [&](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
-             co_return co_await s.replaceText("bootstrap", "active", old, patched);
+        {"replace over what the earlier write overwrites",
+         [&](BoxOfflineStore& s, const Earlier& e) -> QCoro::Task<std::optional<bool>> {
+             co_return co_await s.replaceText("bootstrap", e.key, e.overwritten, patched);
          },
-         large, false},
+         std::nullopt, false},
         {"remove",
-         [](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
-             co_await s.remove("bootstrap", "active");
+         [](BoxOfflineStore& s, const Earlier& e) -> QCoro::Task<std::optional<bool>> {
+             co_await s.remove("bootstrap", e.key);
              co_return std::nullopt;
          },
          std::nullopt, std::nullopt},
         {"clearAll",
-         [](BoxOfflineStore& s) -> QCoro::Task<std::optional<bool>> {
+         [](BoxOfflineStore& s, const Earlier&) -> QCoro::Task<std::optional<bool>> {
              co_await s.clearAll();
              co_return std::nullopt;
          },
          std::nullopt, std::nullopt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.call);
-        const QString folder = dir.filePath(QString::fromLatin1(c.call));
-        auto store = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, folder)));
-        await(store->writeText("bootstrap", "active", old));
-        await(store->put("invoices", "a", Json{{"total_fils", 1250}}));
+    for (std::size_t ei = 0; ei < earliers.size(); ++ei) {
+        const Earlier& e = earliers[ei];
+        for (std::size_t ci = 0; ci < cases.size(); ++ci) {
+            const Case& c = cases[ci];
+            SCOPED_TRACE(std::string(c.call) + " after " + e.what);
+            const bool cleared = std::string(c.call) == "clearAll";
+            const std::optional<std::string> decided = c.replaced == false ? e.written : c.decided;
+            // What "active" holds in the end, when the later call writes another record.
+            const std::optional<std::string> active =
+                cleared ? std::nullopt : std::optional<std::string>(batchActive);
+            const QString folder = dir.filePath(QStringLiteral("%1-%2").arg(ei).arg(ci));
+            auto store = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, folder)));
+            await(store->writeText("bootstrap", "active", old));
+            await(store->writeText("bootstrap", "other", oldOther));
+            await(store->put("invoices", "a", Json{{"total_fils", 1250}}));
 
-        bool largeLanded = false;
-        const auto writeLarge = [&]() -> QCoro::Task<> {
-            co_await store->writeText("bootstrap", "active", large);
-            largeLanded = true;
-        };
-        auto writing = writeLarge();
-        ASSERT_FALSE(largeLanded) << "the large write was not made ready on a worker";
-        const std::optional<bool> replaced = await(c.later(*store));
-        ASSERT_TRUE(waitUntil([&] { return largeLanded; }));
-        EXPECT_EQ(replaced, c.replaced);
-        EXPECT_EQ(holding(await(store->getText("bootstrap", "active"))), holding(c.decided));
-        const std::optional<Json> invoice = await(store->get("invoices", "a"));
-        EXPECT_EQ(invoice.has_value(), std::string(c.call) != "clearAll") << "another record";
-        store.reset();
-        auto reopened = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, folder)));
-        EXPECT_EQ(holding(await(reopened->getText("bootstrap", "active"))), holding(c.decided))
-            << "after a reopen";
+            bool largeLanded = false;
+            const auto writeLarge = [&]() -> QCoro::Task<> {
+                co_await store->writeText("bootstrap", "active", large);
+                largeLanded = true;
+            };
+            auto writing = writeLarge();
+            ASSERT_FALSE(largeLanded) << "the large write was not made ready on a worker";
+            std::optional<QCoro::Task<>> batch;
+            if (e.batch)
+                batch.emplace(store->putAll(
+                    "bootstrap", {{"active", Json{{"v", "batch"}}}, {"other", Json{{"w", "batch"}}}}));
+            const std::optional<bool> replaced = await(c.later(*store, e));
+            ASSERT_TRUE(waitUntil([&] { return largeLanded; }));
+            if (batch) await(std::move(*batch));
+            EXPECT_EQ(replaced, c.replaced);
+            EXPECT_EQ(holding(await(store->getText("bootstrap", e.key))), holding(decided));
+            if (e.batch)
+                EXPECT_EQ(holding(await(store->getText("bootstrap", "active"))), holding(active))
+                    << "the batch's first record";
+            const std::optional<Json> invoice = await(store->get("invoices", "a"));
+            EXPECT_EQ(invoice.has_value(), !cleared) << "another record";
+            store.reset();
+            auto reopened = std::make_shared<BoxOfflineStore>(await(OfflineDatabase::open(secure, folder)));
+            EXPECT_EQ(holding(await(reopened->getText("bootstrap", e.key))), holding(decided))
+                << "after a reopen";
+            if (e.batch)
+                EXPECT_EQ(holding(await(reopened->getText("bootstrap", "active"))), holding(active))
+                    << "the batch's first record after a reopen";
+        }
     }
 }
 
