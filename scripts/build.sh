@@ -5,9 +5,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TPOS_BUILD_DIR:-$root/build}
-# Clang is the project's compiler: GCC 12 miscompiles some coroutine code (docs/conventions.md).
-if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
-    export CC=clang CXX=clang++
+# Clang is the project's compiler: GCC 12 miscompiles the code's coroutines (docs/conventions.md),
+# and the configure step refuses it (cmake/TposCompilerCheck.cmake), however CXX is set.
+if [ -z "${CXX:-}" ]; then
+    if command -v clang++ >/dev/null 2>&1; then
+        export CC=clang CXX=clang++
+    else
+        echo "build.sh: clang++ is not installed (scripts/install-deps.sh installs it); configuring" \
+            "with the default compiler, which the configure step refuses if it is GCC 12" >&2
+    fi
 fi
 # test.sh fetches once for both of its builds. The realtime protocol's JavaScript client serves a
 # test only: a build of named targets without pos_tests (the run command's) goes without it.
