@@ -246,20 +246,33 @@ void TestBackoffice::applyInvoiceStock(const BackofficeJson& item) {
     if (operation == QLatin1String("create")) {
         sold = item.value("payload", BackofficeJson::object());
         sign = -1;
-    } else if (operation == QLatin1String("void")) {
-        // A void names its sale; the goods of the sale as it was pushed go back on the shelf.
+    } else if (operation == QLatin1String("void") || operation == QLatin1String("refund")) {
+        // A void, and a refund that puts the goods back, name their sale; the goods of the sale as
+        // it was pushed go back on the shelf.
         const BackofficeJson payload = item.value("payload", BackofficeJson::object());
-        QString invoice = field(payload, "invoice_uuid");
-        if (invoice.isEmpty()) invoice = field(payload, "local_offline_uuid");
+        const auto restocks = [](const BackofficeJson& refund) {
+            return refund.is_object() && refund.value("restock", BackofficeJson(false)) == true;
+        };
+        const auto invoiceOf = [](const BackofficeJson& named) {
+            const QString uuid = field(named, "invoice_uuid");
+            return uuid.isEmpty() ? field(named, "local_offline_uuid") : uuid;
+        };
+        if (operation == QLatin1String("refund") && !restocks(payload)) return;
+        const QString invoice = invoiceOf(payload);
         if (invoice.isEmpty()) return;
         for (const auto& [key, record] : _state.pushed.items()) {
             const BackofficeJson& pushedItem = record["item"];
-            if (field(pushedItem, "entity_type") == QLatin1String("pos_invoice") &&
-                field(pushedItem, "operation") == QLatin1String("create") &&
+            if (field(pushedItem, "entity_type") != QLatin1String("pos_invoice")) continue;
+            const BackofficeJson pushedPayload = pushedItem.value("payload", BackofficeJson::object());
+            // A refund names no lines and returns the whole sale: once one has, nothing is left.
+            if (operation == QLatin1String("refund") &&
+                field(pushedItem, "operation") == QLatin1String("refund") && restocks(pushedPayload) &&
+                invoiceOf(pushedPayload) == invoice)
+                return;
+            if (field(pushedItem, "operation") == QLatin1String("create") &&
                 field(pushedItem, "entity_uuid") == invoice) {
-                sold = pushedItem.value("payload", BackofficeJson::object());
+                sold = pushedPayload;
                 sign = 1;
-                break;
             }
         }
     }

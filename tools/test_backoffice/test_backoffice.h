@@ -153,8 +153,10 @@ private:
     // A pushed stock adjustment ("product_id", "product_variant_id", a signed "quantity") moves the
     // stock figure of the entry it names and adds a "stock_balance" change to the pull.
     void applyStockAdjustment(const BackofficeJson& payload);
-    // A pushed shop sale takes its counted goods off the server's stock; a pushed void of it puts
-    // them back. Either way the terminals hear of the new figures on their next pull.
+    // A pushed shop sale takes its counted goods off the server's stock; a pushed void of it, or a
+    // refund with "restock", puts them back (a refund names no lines: the first that restocks
+    // returns the whole sale, a later one nothing more). Either way the terminals hear of the new
+    // figures on their next pull.
     void applyInvoiceStock(const BackofficeJson& item);
     // A shift opened or closed offline, as its queued change reaches the server.
     void applyPushedShift(const BackofficeJson& item, const BackofficeJson& entityId);

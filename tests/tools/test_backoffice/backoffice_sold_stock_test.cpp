@@ -26,13 +26,15 @@ struct SoldStockBackoffice {
         client->setAuthToken(backoffice->issueToken());
     }
 
-    Json push(const QString& invoice, const char* operation, Json payload) {
+    // An invoice's change; a refund is its own entity (`entity`, the refund's UUID).
+    Json push(const QString& invoice, const char* operation, Json payload, const QString& entity = {}) {
+        const QString uuid = entity.isEmpty() ? invoice : entity;
         Json item = Json::object();
-        item["uuid"] = QStringLiteral("q-%1-%2").arg(invoice, QString::fromLatin1(operation));
+        item["uuid"] = QStringLiteral("q-%1-%2").arg(uuid, QString::fromLatin1(operation));
         item["idempotency_key"] =
-            QStringLiteral("pos_invoice:%1:%2").arg(invoice, QString::fromLatin1(operation));
+            QStringLiteral("pos_invoice:%1:%2").arg(uuid, QString::fromLatin1(operation));
         item["entity_type"] = "pos_invoice";
-        item["entity_uuid"] = invoice;
+        item["entity_uuid"] = uuid;
         item["operation"] = operation;
         item["payload"] = std::move(payload);
         Json body = Json::object();
@@ -121,4 +123,44 @@ TEST(BackofficeSoldStock, ARestaurantSaleMovesNoStock) {
     restaurant.push(QStringLiteral("inv-1"), "create", pushedShopSale());
     EXPECT_EQ(restaurant.serverStock(34), 40);
     EXPECT_TRUE(restaurant.pulledBalances().empty());
+}
+
+// A refund with restock puts the sale's goods back as a void does, so the server's figures stay
+// those of the terminal's ledger: a refund names no lines and its restock returns the whole sale,
+// once (a second refund, or the same one sent again, returns nothing more); a refund without
+// restock moves no stock.
+TEST(BackofficeSoldStock, ARefundWithRestockPutsTheSalesGoodsBackOnce) {
+    SoldStockBackoffice shop("retail_scanner");
+    const auto refund = [&](const QString& invoice, const char* refundUuid, bool restock) {
+        Json payload = Json::object();
+        payload["refund_uuid"] = refundUuid;
+        payload["invoice_uuid"] = invoice;
+        payload["local_offline_uuid"] = invoice;
+        payload["amount_fils"] = 500;
+        payload["restock"] = restock;
+        payload["items"] = Json::array();
+        shop.push(invoice, "refund", payload, QString::fromLatin1(refundUuid));
+    };
+    shop.push(QStringLiteral("inv-1"), "create", pushedShopSale());
+    shop.push(QStringLiteral("inv-2"), "create", pushedShopSale());
+    ASSERT_EQ(shop.serverStock(34), 36);
+    ASSERT_EQ(shop.serverStock(33), 498);
+
+    refund(QStringLiteral("inv-1"), "r-1", false);
+    EXPECT_EQ(shop.serverStock(34), 36) << "a refund without restock leaves the shelf";
+    refund(QStringLiteral("inv-1"), "r-2", true);
+    EXPECT_EQ(shop.serverStock(34), 38);
+    EXPECT_EQ(shop.serverStock(33), 499);
+    EXPECT_EQ(shop.serverStock(31, 311), 20) << "the coffee keeps no count";
+    refund(QStringLiteral("inv-1"), "r-2", true);
+    refund(QStringLiteral("inv-1"), "r-3", true);
+    EXPECT_EQ(shop.serverStock(34), 38) << "the sale's goods come back once";
+    EXPECT_EQ(shop.serverStock(33), 499);
+    refund(QStringLiteral("inv-2"), "r-4", true);
+    EXPECT_EQ(shop.serverStock(34), 40) << "another sale's refund returns its own goods";
+    const Json balances = shop.pulledBalances();
+    ASSERT_EQ(balances.size(), 8u) << balances.dump();
+    EXPECT_EQ(balances[4]["product_id"], 34);
+    EXPECT_EQ(balances[4]["quantity"], 38);
+    EXPECT_EQ(balances[6]["quantity"], 40);
 }
