@@ -109,11 +109,22 @@ QCoro::Task<> InventoryController::load() {
     _failureCode.reset();
     setState(InventoryAdjustmentsState::loading(state().value()));
     try {
-        std::vector<InventoryAdjustment> list = co_await _deps.adjustments->all();
-        setState(InventoryAdjustmentsState::data(std::move(list)));
+        // The retry after a failed entry, and the first load of the process, settle what was left.
+        auto settle = recoverPending();
+        co_await std::move(settle);
+        auto read = listed();
+        setState(InventoryAdjustmentsState::data(co_await std::move(read)));
     } catch (const std::exception& error) {
         setState(InventoryAdjustmentsState::error(errorDisplayText(error), state().value()));
     }
+}
+
+QCoro::Task<std::vector<InventoryAdjustment>> InventoryController::listed() {
+    std::vector<InventoryAdjustment> list = co_await _deps.adjustments->all();
+    // Reported failed and not yet taken back: not held.
+    std::erase_if(list,
+                  [this](const InventoryAdjustment& adjustment) { return _failed.contains(adjustment.id); });
+    co_return list;
 }
 
 QCoro::Task<> InventoryController::submitAdjustment(InventorySubmission submission) {
@@ -122,8 +133,8 @@ QCoro::Task<> InventoryController::submitAdjustment(InventorySubmission submissi
     try {
         auto task = record(std::move(submission));
         co_await std::move(task);
-        std::vector<InventoryAdjustment> list = co_await _deps.adjustments->all();
-        setState(InventoryAdjustmentsState::data(std::move(list)));
+        auto read = listed();
+        setState(InventoryAdjustmentsState::data(co_await std::move(read)));
     } catch (const std::exception& error) {
         if (const auto* refusal = dynamic_cast<const AppException*>(&error)) _failureCode = refusal->code();
         setState(InventoryAdjustmentsState::error(errorDisplayText(error), state().value()));
@@ -140,6 +151,13 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
         _deps.context ? _deps.context->state().value() : std::optional<PosBootstrap>();
     if (context && !PosModeRules::tracksInventory(context->posMode))
         throw std::logic_error(notAvailableInMode.toStdString());
+    if (_unsettled || !_failed.empty()) {
+        // An entry the page was told failed is taken back before anything else is recorded, so the
+        // same entry typed again is never applied on top of it; while that fails, nothing is.
+        auto settle = recoverPending();
+        const Recovery settled = co_await std::move(settle);
+        if (settled.failure) std::rethrow_exception(settled.failure);
+    }
 
     InventoryAdjustment adjustment;
     adjustment.id = _deps.newId();
@@ -175,17 +193,22 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
         auto read = _deps.stock->settledBalance(submission.productId, adjustment.productVariantId);
         const std::optional<std::int64_t> balance = co_await std::move(read);
         adjustment.quantityAdjusted = *submission.countedQuantity - static_cast<double>(balance.value_or(0));
-        auto dropping = dropSuperseded(adjustment);
-        co_await std::move(dropping);
     }
-    // The intent is durable before anything changes: a stop or a failed write after this point
-    // leaves an adjustment that the next start (or recoverPending) finishes and queues.
-    {
+    // The intent is durable before anything changes: a stop after this point leaves an adjustment
+    // that the next start finishes and queues; a failure is taken back at once.
+    std::exception_ptr failure;
+    try {
         auto mark = _deps.adjustments->markOpen({adjustment, false});
         co_await std::move(mark);
+        auto finish = complete({adjustment, false});
+        co_await std::move(finish);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    auto finish = complete({std::move(adjustment), false});
-    co_await std::move(finish);
+    if (!failure) co_return;
+    auto takeBack = withdrawOrKeep(adjustment);
+    co_await std::move(takeBack); // kept for the next settling when it fails
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
@@ -209,37 +232,106 @@ QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
                                                           adjustment.type, adjustment.productVariantId);
         co_await std::move(move);
     }
-    if (!open.contextUpdated && _deps.context && _deps.context->current() && _deps.context->loadedRecord()) {
-        auto update = updateRegisterContext(adjustment);
-        co_await std::move(update);
-        auto mark = _deps.adjustments->markOpen({adjustment, true});
+    {
+        auto enqueue = _deps.queue->enqueue(entityType, adjustment.id, QStringLiteral("create"),
+                                            queuePayload(adjustment));
+        co_await std::move(enqueue);
+    }
+    // Recorded: the server will hear of it, so it is never taken back. What is left tidies up; when
+    // it fails the marker stays, and the next settling finishes nothing twice (every step above
+    // finds its own result) and removes it.
+    try {
+        if (!open.contextUpdated && _deps.context && _deps.context->current() &&
+            _deps.context->loadedRecord()) {
+            auto update = updateRegisterContext(adjustment);
+            co_await std::move(update);
+            auto mark = _deps.adjustments->markOpen({adjustment, true});
+            co_await std::move(mark);
+        }
+        auto finished = _deps.adjustments->markFinished(adjustment.id);
+        co_await std::move(finished);
+    } catch (const std::exception& error) {
+        _unsettled = true;
+        AppLogger::event(QStringLiteral("inventory_adjustments.tidy_up_failed"),
+                         {{"id", adjustment.id}, {"error", errorDisplayText(error)}});
+    }
+}
+
+QCoro::Task<> InventoryController::withdraw(InventoryAdjustment adjustment) {
+    // Marked first: a stop from here on leaves it to be taken back, never to be finished.
+    {
+        auto mark = _deps.adjustments->markOpen({adjustment, false, true});
         co_await std::move(mark);
     }
-    auto enqueue =
-        _deps.queue->enqueue(entityType, adjustment.id, QStringLiteral("create"), queuePayload(adjustment));
-    co_await std::move(enqueue);
-    auto finished = _deps.adjustments->markFinished(adjustment.id);
-    co_await std::move(finished);
+    {
+        auto putBack =
+            _deps.stock->withdrawAdjustment(adjustment.id, adjustment.productId, adjustment.productVariantId);
+        co_await std::move(putBack);
+    }
+    auto drop = _deps.adjustments->drop(adjustment.id);
+    co_await std::move(drop);
+}
+
+QCoro::Task<InventoryController::Withdrawal>
+InventoryController::withdrawOrKeep(InventoryAdjustment adjustment) {
+    const QString id = adjustment.id;
+    _failed.insert(id);
+    try {
+        auto task = withdraw(std::move(adjustment));
+        co_await std::move(task);
+    } catch (const std::exception& error) {
+        AppLogger::event(QStringLiteral("inventory_adjustments.withdraw_failed"),
+                         {{"id", id}, {"error", errorDisplayText(error)}});
+        co_return Withdrawal{std::current_exception()};
+    }
+    _failed.erase(id);
+    AppLogger::event(QStringLiteral("inventory_adjustments.withdrawn"), {{"id", id}});
+    co_return Withdrawal{};
 }
 
 QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending() {
     Recovery recovery;
     auto read = _deps.adjustments->unfinished();
     std::vector<OpenInventoryAdjustment> open = co_await std::move(read);
+    const std::set<QString> failedBefore = _failed;
+    _unsettled = false; // set again by a tidy-up that fails meanwhile
     for (OpenInventoryAdjustment& entry : open) {
         const QString id = entry.adjustment.id;
+        if (_running.contains(id)) continue;
         _running.insert(id);
         const auto unmark = qScopeGuard([this, id] { _running.erase(id); });
-        try {
-            auto finish = complete(std::move(entry));
-            co_await std::move(finish);
-            ++recovery.completed;
-        } catch (const std::exception& error) {
-            ++recovery.failed;
-            AppLogger::event(QStringLiteral("inventory_adjustments.recovery_failed"),
-                             {{"id", id}, {"error", errorDisplayText(error)}});
+        if (!entry.withdraw && !_failed.contains(id)) {
+            bool finished = false;
+            try {
+                auto finish = complete(entry);
+                co_await std::move(finish);
+                finished = true;
+            } catch (const std::exception& error) {
+                AppLogger::event(QStringLiteral("inventory_adjustments.recovery_failed"),
+                                 {{"id", id}, {"error", errorDisplayText(error)}});
+            }
+            if (finished) {
+                ++recovery.completed;
+                continue;
+            }
         }
+        // Reported failed, or it cannot be finished: it did not happen.
+        auto takeBack = withdrawOrKeep(entry.adjustment);
+        const std::exception_ptr failure = (co_await std::move(takeBack)).failure;
+        if (!failure) {
+            ++recovery.withdrawn;
+            continue;
+        }
+        ++recovery.failed;
+        if (!recovery.failure) recovery.failure = failure;
     }
+    // Ones whose marker never reached the store changed nothing.
+    std::erase_if(_failed, [&](const QString& id) {
+        return failedBefore.contains(id) &&
+               std::none_of(open.begin(), open.end(),
+                            [&](const OpenInventoryAdjustment& entry) { return entry.adjustment.id == id; });
+    });
+    if (recovery.failed > 0) _unsettled = true;
     co_return recovery;
 }
 
@@ -251,34 +343,15 @@ void recoverInventoryAdjustmentsAtStartup(ProviderContainer& container) {
         deps.queue = container.read(offlineQueueProvider);
         InventoryController controller(std::move(deps));
         const InventoryController::Recovery recovery = tpos::waitFor(controller.recoverPending());
-        if (recovery.completed > 0 || recovery.failed > 0) {
+        if (recovery.completed > 0 || recovery.withdrawn > 0 || recovery.failed > 0) {
             AppLogger::event(QStringLiteral("inventory_adjustments.recovered"),
                              {{"completed", QString::number(recovery.completed)},
+                              {"withdrawn", QString::number(recovery.withdrawn)},
                               {"failed", QString::number(recovery.failed)}});
         }
     } catch (const std::exception& error) {
         AppLogger::event(QStringLiteral("inventory_adjustments.recovery_failed"),
                          {{"error", errorDisplayText(error)}});
-    }
-}
-
-QCoro::Task<> InventoryController::dropSuperseded(InventoryAdjustment count) {
-    auto read = _deps.adjustments->unfinished();
-    const std::vector<OpenInventoryAdjustment> open = co_await std::move(read);
-    for (const OpenInventoryAdjustment& entry : open) {
-        const InventoryAdjustment& earlier = entry.adjustment;
-        if (_running.contains(earlier.id) || earlier.productId != count.productId ||
-            earlier.productVariantId != count.productVariantId)
-            continue;
-        // One that moved stock is in the balance the count was measured against: the next start
-        // finishes it (queues it) as it was made.
-        auto discard =
-            _deps.stock->discardUnappliedAdjustment(earlier.id, earlier.productId, earlier.productVariantId);
-        if (!co_await std::move(discard)) continue;
-        auto drop = _deps.adjustments->drop(earlier.id);
-        co_await std::move(drop);
-        AppLogger::event(QStringLiteral("inventory_adjustments.superseded"),
-                         {{"id", earlier.id}, {"count", count.id}});
     }
 }
 

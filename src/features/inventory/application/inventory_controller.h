@@ -12,6 +12,7 @@
 
 #include <qcorotask.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
@@ -70,7 +71,8 @@ public:
 
     explicit InventoryController(Dependencies dependencies);
 
-    // Publishes loading, then the stored list or the error.
+    // Publishes loading, then the list or the error. Entries left open before it (see
+    // submitAdjustment) are settled first, so the list shows what the terminal holds.
     QCoro::Task<> load();
     // The code of the refusal behind the current error state (permissionRequired, a validation
     // code), for a screen to say it in its language; none for other failures and without an error.
@@ -81,30 +83,54 @@ public:
     // count with its counted figure moves the ledger by that figure less the ledger's balance when
     // the count is recorded, whatever the page worked out from the register context (offline sales
     // since the last load have moved the ledger but not the context); a sale made after that comes
-    // off the counted stock, also when the count is finished only at the next start. A count also
-    // drops the earlier adjustments of its entry that failed before they moved stock: what was on
-    // the shelf is in the count, so they are never applied on top of it.
+    // off the counted stock, also when the count is finished only at the next start.
+    //
+    // An entry is recorded once its queue entry is written; from then on the server hears of it.
+    // One that fails before (the state is the error, and the page says the entry failed) is taken
+    // back at once: its record and marker go, and its stock movement is forgotten or, when it had
+    // reached the balance, put back. What the page called failed is never applied, so a manager who
+    // types it again gets it once. When even taking it back cannot be written, it is taken back
+    // before the next entry is recorded (which is refused while that fails) and on the next load;
+    // so an entry still open at the next start was followed by no other entry and is finished as it
+    // was made.
     QCoro::Task<> submitAdjustment(InventorySubmission submission);
 
     struct Recovery {
         int completed = 0;
-        int failed = 0; // left for the next start
+        int withdrawn = 0;          // taken back: reported failed, or could not be finished
+        int failed = 0;             // could not even be taken back: left for the next start
+        std::exception_ptr failure; // why the first of those could not
     };
-    // Finishes every adjustment a stopped process left recorded but not queued: stock, the stored
-    // record, the register context when one is loaded and not yet changed, and the queue entry.
+    // Settles every adjustment left open: one being withdrawn is taken back; one a stopped process
+    // left recorded but not queued is finished (stock, the stored record, the register context when
+    // one is loaded and not yet changed, and the queue entry), and taken back when that fails.
     QCoro::Task<Recovery> recoverPending();
 
 private:
     QCoro::Task<> record(InventorySubmission submission);
-    // The steps after the durable marker; each finds its own earlier result.
+    // The steps after the durable marker; each finds its own earlier result. Throws only while the
+    // adjustment is not yet queued.
     QCoro::Task<> complete(OpenInventoryAdjustment open);
+    // Takes the adjustment back (see submitAdjustment); throws when a write fails.
+    QCoro::Task<> withdraw(InventoryAdjustment adjustment);
+    // Withdraws the adjustment, or keeps it for the next settling when that fails (and says why).
+    struct Withdrawal {
+        std::exception_ptr failure; // none when it was taken back
+    };
+    QCoro::Task<Withdrawal> withdrawOrKeep(InventoryAdjustment adjustment);
     QCoro::Task<> updateRegisterContext(InventoryAdjustment adjustment);
-    // Drops the unfinished adjustments of the count's entry that never moved stock.
-    QCoro::Task<> dropSuperseded(InventoryAdjustment count);
+    // What the terminal holds (the repository's list), without the entries reported failed.
+    QCoro::Task<std::vector<InventoryAdjustment>> listed();
 
     Dependencies _deps;
-    // The adjustments this controller is recording or finishing now: not left over, so never dropped.
+    // The adjustments this controller is recording or finishing now: not left over.
     std::set<QString> _running;
+    // Adjustments whose failure was reported and that could not be taken back yet, even by marking
+    // them: withdrawn before anything else is recorded.
+    std::set<QString> _failed;
+    // Open adjustments may be left in the store (at first, and after a failure): settled before the
+    // next entry is recorded.
+    bool _unsettled = true;
     std::optional<QString> _failureCode;
 };
 

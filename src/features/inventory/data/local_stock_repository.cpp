@@ -52,28 +52,49 @@ Json balanceWith(Json stored, const QString& productId, const std::optional<QStr
     return stored;
 }
 
-// Whether a movement written to the ledger reached the balance: the balance holds its figure and
-// no other movement wrote it last.
+// Whether a movement written to the ledger reached the balance. A balance names the movement that
+// wrote it last, and a movement that writes a balance first marks the one it overwrites as applied
+// (`markLastWriterApplied`), so a movement not applied reached the balance exactly when the balance
+// still names it, whatever moved the figure since (the pull of server stock keeps the name). A
+// balance written before balances named their writer is judged by its figure.
 bool movementReachedBalance(const LocalStockMovement& movement, const std::optional<Json>& balance) {
-    const std::int64_t current = balance ? StockKey::quantity(*balance, "quantity").value_or(0) : 0;
-    const Json lastWriter = balance ? balance->value("last_movement_id", Json()) : Json();
-    const bool writtenByOther =
-        lastWriter.is_string() && toQString(lastWriter.get<std::string>()) != movement.id;
-    return movement.applied || (movement.afterQuantity == current && !writtenByOther);
+    if (movement.applied) return true;
+    if (!balance) return false;
+    const Json lastWriter = balance->value("last_movement_id", Json());
+    if (lastWriter.is_string()) return toQString(lastWriter.get<std::string>()) == movement.id;
+    return movement.afterQuantity == StockKey::quantity(*balance, "quantity").value_or(0);
 }
 
 // The links of the chain are free functions taking everything by value: their frames own what
 // they use while they wait for the store.
 
+// Before a movement overwrites a balance, the movement that wrote it last is marked applied: its
+// write reached the balance, and once the balance names another writer nothing else would tell.
+QCoro::Task<> markLastWriterApplied(std::shared_ptr<OfflineStore> store, std::optional<Json> balance,
+                                    QString writer) {
+    const Json lastWriter = balance ? balance->value("last_movement_id", Json()) : Json();
+    if (!lastWriter.is_string()) co_return;
+    const QString lastId = toQString(lastWriter.get<std::string>());
+    if (lastId == writer) co_return;
+    std::optional<Json> last = co_await store->get(ledger(), lastId);
+    if (!last || !last->is_object() || last->value("applied", Json(true)) == Json(true)) co_return;
+    // The stored map keeps any key this reader does not know.
+    (*last)["applied"] = true;
+    co_await store->put(ledger(), lastId, std::move(*last));
+}
+
 // Finishes a movement from wherever an earlier run of it stopped (written, balance written, done).
+// A movement written but never applied whose balance has moved since (another movement, the pull
+// of server stock) is a recovery conflict, unless `rebase`: then it moves the balance by its own
+// change from where the balance stands now (an inventory entry: waste of 2 is 2 off the shelf,
+// whatever was sold in between).
 QCoro::Task<> applyMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
-                            LocalStockMovement fresh) {
+                            LocalStockMovement fresh, bool rebase) {
     const QString key = fresh.stockKey();
     const std::optional<Json> balance = co_await store->get(balances(), key);
     const std::int64_t current = balance ? StockKey::quantity(*balance, "quantity").value_or(0) : 0;
     const std::optional<Json> stored = co_await store->get(ledger(), fresh.id);
 
-    std::int64_t target = 0;
     LocalStockMovement movement;
     if (!stored) {
         movement = fresh;
@@ -84,26 +105,29 @@ QCoro::Task<> applyMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr
         movement.synced = false;
         auto write = store->put(ledger(), movement.id, movement.toJson());
         co_await std::move(write);
-        target = movement.afterQuantity;
     } else {
         movement = LocalStockMovement::fromJson(*stored, clock->now());
         if (movement.applied) co_return;
-        // The balance was written before the stop, unless another movement wrote it last: then the
-        // figure only happens to match and this movement never reached it.
+        // The balance was written before the stop when it still names this movement as its writer.
         if (movementReachedBalance(movement, balance)) {
             movement.applied = true;
             co_await store->put(ledger(), movement.id, movement.toJson());
             co_return;
         }
         if (movement.beforeQuantity != current) {
-            throw LocalStockConflictError(
-                ("Local stock recovery conflict for movement " + movement.id + ".").toStdString());
+            if (!rebase) {
+                throw LocalStockConflictError(
+                    ("Local stock recovery conflict for movement " + movement.id + ".").toStdString());
+            }
+            movement.beforeQuantity = current;
+            movement.afterQuantity = current + movement.quantityDelta;
         }
-        target = movement.afterQuantity;
     }
+    auto settleLast = markLastWriterApplied(store, balance, movement.id);
+    co_await std::move(settleLast);
     Json written =
         balanceWith(balance.value_or(Json::object()), movement.productId, movement.productVariantId);
-    written["quantity"] = target;
+    written["quantity"] = movement.afterQuantity;
     written["last_movement_id"] = movement.id;
     written["updated_at"] = clock->now().toIsoString();
     co_await store->put(balances(), key, std::move(written));
@@ -117,17 +141,26 @@ QCoro::Task<std::optional<std::int64_t>> ledgerBalanceOf(std::shared_ptr<Offline
     co_return StockKey::quantity(*balance, "quantity");
 }
 
-QCoro::Task<bool> discardUnappliedMovement(std::shared_ptr<OfflineStore> store,
-                                           std::shared_ptr<const Clock> clock, QString movementId,
-                                           QString key) {
+// Takes an inventory entry's movement back: one that never reached the balance is removed from the
+// ledger; one that did is put back by an opposite movement (which a stop in between leaves to be
+// finished by the next withdrawal).
+QCoro::Task<> withdrawMovement(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                               QString movementId, LocalStockMovement reversal) {
     const std::optional<Json> stored = co_await store->get(ledger(), movementId);
-    if (!stored) co_return true;
+    if (!stored) co_return;
     const LocalStockMovement movement = LocalStockMovement::fromJson(*stored, clock->now());
-    const std::optional<Json> balance = co_await store->get(balances(), key);
-    if (movementReachedBalance(movement, balance)) co_return false;
-    auto forget = store->remove(ledger(), movementId);
-    co_await std::move(forget);
-    co_return true;
+    const std::optional<Json> balance = co_await store->get(balances(), movement.stockKey());
+    const bool reversalWritten = (co_await store->get(ledger(), reversal.id)).has_value();
+    if (!reversalWritten && !movementReachedBalance(movement, balance)) {
+        auto forget = store->remove(ledger(), movementId);
+        co_await std::move(forget);
+        co_return;
+    }
+    reversal.productId = movement.productId;
+    reversal.productVariantId = movement.productVariantId;
+    reversal.quantityDelta = -movement.quantityDelta;
+    auto putBack = applyMovement(store, clock, std::move(reversal), true);
+    co_await std::move(putBack);
 }
 
 // Writes a balance for each seed, none of which is stored and no key twice. A catalogue of tens
@@ -303,8 +336,8 @@ QCoro::Task<> LocalStockRepository::runMovement(Movement request) {
     movement.reason = request.reason;
     movement.invoiceUuid = request.reference;
     // The task is made before it is awaited (GCC 12 mishandles a capturing lambda inside co_await).
-    auto link = [store = _store, clock = _clock, movement = std::move(movement)] {
-        return applyMovement(store, clock, movement);
+    auto link = [store = _store, clock = _clock, movement = std::move(movement), rebase = request.rebase] {
+        return applyMovement(store, clock, movement, rebase);
     };
     auto task = chain().run(std::move(link));
     co_await std::move(task);
@@ -445,6 +478,7 @@ QCoro::Task<> LocalStockRepository::applyInventoryAdjustment(QString adjustmentI
     movement.productVariantId = variantId;
     movement.delta = delta;
     movement.reason = reason;
+    movement.rebase = true;
     auto task = runMovement(std::move(movement));
     co_await std::move(task);
 }
@@ -459,15 +493,18 @@ LocalStockRepository::settledBalance(QString productId, std::optional<QString> v
     co_return quantity;
 }
 
-QCoro::Task<bool> LocalStockRepository::discardUnappliedAdjustment(QString adjustmentId, QString productId,
-                                                                   std::optional<QString> variantId) {
+QCoro::Task<> LocalStockRepository::withdrawAdjustment(QString adjustmentId, QString productId,
+                                                       std::optional<QString> variantId) {
     const QString key = stockKey(productId, variantId);
+    LocalStockMovement reversal;
+    reversal.id = QStringLiteral("withdrawal:") + adjustmentId + QLatin1Char(':') + key;
+    reversal.reason = QStringLiteral("withdrawn");
+    reversal.invoiceUuid = adjustmentId;
     auto link = [store = _store, clock = _clock,
                  id = QStringLiteral("inventory:") + adjustmentId + QLatin1Char(':') + key,
-                 key] { return discardUnappliedMovement(store, clock, id, key); };
+                 reversal = std::move(reversal)] { return withdrawMovement(store, clock, id, reversal); };
     auto task = chain().run(std::move(link));
-    const bool discarded = co_await std::move(task);
-    co_return discarded;
+    co_await std::move(task);
 }
 
 QCoro::Task<std::optional<std::int64_t>> LocalStockRepository::productBalance(QString productId) {

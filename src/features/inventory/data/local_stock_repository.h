@@ -68,7 +68,8 @@ public:
     // quantities, whatever the refunded amount.
     QCoro::Task<std::vector<LocalStockGroup>> applyRefund(LocalStockSale sale, QString refundUuid);
     // An adjustment moves the balance of the variant it names, or the product's own balance when
-    // it names none; never the other variants of the product.
+    // it names none; never the other variants of the product. Finished after a stop, it moves the
+    // balance by its own change from where the balance stands then: it is no recovery conflict.
     QCoro::Task<> applyInventoryAdjustment(QString adjustmentId, QString productId, std::int64_t delta,
                                            QString reason, std::optional<QString> variantId = std::nullopt);
     // The balance of one variant (or of the product without one) once every balance write started
@@ -76,11 +77,12 @@ public:
     // is in the figure and one made later comes off the counted stock. None when it has none yet.
     QCoro::Task<std::optional<std::int64_t>> settledBalance(QString productId,
                                                             std::optional<QString> variantId);
-    // Forgets an adjustment's movement that never reached the balance (none written, or written and
-    // not applied), so that nothing finishes it later. False, and nothing changes, when it did move
-    // the balance.
-    QCoro::Task<bool> discardUnappliedAdjustment(QString adjustmentId, QString productId,
-                                                 std::optional<QString> variantId);
+    // Takes back an inventory adjustment's movement, whatever part of it was done: one that never
+    // reached the balance is forgotten (nothing finishes it later); one that did is put back by the
+    // movement "withdrawal:" + adjustment id + ":" + stock key. Either way the balance ends as if the
+    // adjustment had never been made; running it again changes nothing more.
+    QCoro::Task<> withdrawAdjustment(QString adjustmentId, QString productId,
+                                     std::optional<QString> variantId);
     // The product-level ledger balance, none when the product has no balance yet.
     QCoro::Task<std::optional<std::int64_t>> productBalance(QString productId);
     // The balance of one variant (or of the product without one), none when it has none yet.
@@ -113,6 +115,7 @@ private:
         std::optional<QString> productVariantId;
         std::int64_t delta = 0;
         QString reason;
+        bool rebase = false; // finished after a stop, moves by its change from today's balance
     };
     QCoro::Task<> runMovement(Movement movement);
     // Whether the ledger holds the movement, and then whether it is applied.

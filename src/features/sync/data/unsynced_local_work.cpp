@@ -23,7 +23,13 @@ QCoro::Task<UnsyncedLocalWork> UnsyncedLocalWork::count(std::shared_ptr<OfflineS
          {SaleCommitRepository::openCollection, InvoiceAdjustmentRepository::collection,
           InventoryLocalRepository::openCollection}) {
         const std::vector<OfflineStoreEntry> open = co_await store->getAllEntries(collection);
-        work.unfinishedOperations += static_cast<int>(open.size());
+        for (const OfflineStoreEntry& entry : open) {
+            // An inventory entry being taken back owes the server nothing.
+            if (collection == InventoryLocalRepository::openCollection &&
+                InventoryLocalRepository::isWithdrawing(entry.value))
+                continue;
+            ++work.unfinishedOperations;
+        }
     }
     const std::vector<Json> customers = co_await store->getAll(PosCustomerRepository::collection);
     for (const Json& customer : customers) {

@@ -7,6 +7,7 @@
 #include "features/catalog/models/pos_product_availability_registry.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/register/data/pos_bootstrap_repository.h"
+#include "features/sync/data/unsynced_local_work.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 #include "support/failing_offline_store.h"
@@ -479,7 +480,8 @@ TEST_F(InventoryAdjustmentCrashTest, AnAdjustmentStoppedAtAnyWriteIsFinishedAndQ
         store->failFromWrite(stopAt);
         auto stopped = controller();
         await(stopped->submitAdjustment(waste()));
-        EXPECT_TRUE(stopped->state().hasError()) << why;
+        // Once its queue entry is written the entry is recorded: what fails after it only tidies up.
+        EXPECT_EQ(stopped->state().hasError(), queuedOn(*disk).empty()) << why;
 
         store->heal();
         auto restarted = controller();
@@ -528,6 +530,7 @@ TEST_F(InventoryAdjustmentCrashTest, ASaleBeforeTheCountIsInItAndASaleAfterItCom
         store->delay = std::chrono::milliseconds(1);
         LocalStockRepository stock(store, clock);
         auto counting = controller();
+        await(counting->load()); // as the page's controller is loaded when it is made
         InventorySubmission count = waste();
         count.type = InventoryAdjustment::stockCount;
         count.quantity = -3;
@@ -594,6 +597,16 @@ struct CountedShopStart {
             throw std::runtime_error("disk full");
         };
     }
+    // The store refuses the next write into `collection` and every write after it, until healed.
+    void failEveryWriteFrom(const QString& collection) {
+        auto full = std::make_shared<bool>(false);
+        store->beforeCall = [collection, full](const tpos::testing::StoreCall& call) {
+            using Kind = tpos::testing::StoreCall::Kind;
+            if (call.kind != Kind::put && call.kind != Kind::remove && call.kind != Kind::setMetadata) return;
+            if (call.kind == Kind::put && call.collection == collection) *full = true;
+            if (*full) throw std::runtime_error("disk full");
+        };
+    }
     void sellOne(const QString& invoice) {
         LocalStockSale sale;
         sale.invoiceUuid = invoice;
@@ -602,6 +615,14 @@ struct CountedShopStart {
         await(stock->applySale(sale));
     }
     std::int64_t ledger() { return await(stock->balance(QStringLiteral("32"), std::nullopt)).value_or(-999); }
+    // The entries the inventory page lists.
+    std::vector<InventoryAdjustment> listed() {
+        await(controller->load());
+        EXPECT_TRUE(controller->state().hasValue()) << controller->state().errorMessage().toStdString();
+        return controller->state().value().value_or(std::vector<InventoryAdjustment>{});
+    }
+    // Entries begun and not finished, which a sign-in with another account would refuse to wipe.
+    int unfinished() { return await(UnsyncedLocalWork::count(store)).unfinishedOperations; }
     // The changes the server will hear of, in the order they were queued.
     std::vector<double> queuedChanges() {
         std::vector<double> changes;
@@ -613,33 +634,114 @@ struct CountedShopStart {
     }
 };
 
-InventorySubmission countOfWater(double counted, std::int64_t shown) {
+// An entry of -2 on water: a count of 8 on a ledger of 10, a waste of 2 or an adjustment of -2.
+InventorySubmission waterEntry(const QString& type) {
     InventorySubmission submission;
     submission.productId = QStringLiteral("32");
     submission.productName = QStringLiteral("Water");
-    submission.type = InventoryAdjustment::stockCount;
-    submission.quantity = counted - static_cast<double>(shown);
-    submission.countedQuantity = counted;
+    submission.type = type;
+    submission.quantity = -2;
+    if (type == InventoryAdjustment::stockCount) submission.countedQuantity = 8;
     return submission;
 }
 
 } // namespace
 
-// Ledger 10, counted 7, and the count's write fails once: the page says so. One unit is sold
-// afterwards; the shelf holds 6. Whether the count is finished at the next start or the manager
-// counts again after the error, the ledger ends at 6 and the server hears the count's -3 once.
-TEST(InventoryCountAfterAFailedWrite, IsFinishedAsItWasMadeOrDroppedNeverAppliedAgain) {
+// Ledger 10; an entry of -2 whose write fails once: the page says it failed. The manager types it
+// again (or not); one unit is sold afterwards. What the page called failed never happened: typed
+// again, the shelf and the ledger hold 7 and the server hears -2 once; not typed again, 9 and
+// nothing. The next start finds nothing to finish or take back, and the list agrees.
+TEST(InventoryEntryAfterAFailedWrite, IsTakenBackSoTheEntryTypedAgainIsAppliedOnce) {
+    struct Failing {
+        const char* why;
+        QString collection; // where the entry's failed write went
+    };
+    const Failing writes[] = {
+        {"the record's write failed", InventoryLocalRepository::collection},
+        {"the movement's write failed", LocalStockRepository::ledger},
+        {"the balance's write failed", LocalStockRepository::balances},
+        {"the queue entry's write failed (the balance had moved)", OfflineQueue::collection},
+    };
+    const QString kinds[] = {InventoryAdjustment::waste, InventoryAdjustment::adjustment,
+                             InventoryAdjustment::stockCount};
+    const auto clock = std::make_shared<ManualClock>(startTime);
+    for (const Failing& write : writes) {
+        for (const QString& kind : kinds) {
+            for (const bool typedAgain : {true, false}) {
+                SCOPED_TRACE(std::string(write.why) + ", " + kind.toStdString() +
+                             (typedAgain ? ", typed again" : ", not typed again"));
+                CountedShopDisk disk;
+                {
+                    CountedShopStart day(disk, clock, QStringLiteral("day-"));
+                    await(day.stock->applyServerQuantity(QStringLiteral("32"), std::nullopt, 10));
+                    day.failNextWriteTo(write.collection);
+                    await(day.controller->submitAdjustment(waterEntry(kind)));
+                    ASSERT_TRUE(day.controller->state().hasError()) << "the page shows the failure";
+                    EXPECT_EQ(day.ledger(), 10) << "the failed entry moved nothing";
+                    EXPECT_TRUE(day.listed().empty());
+                    EXPECT_EQ(day.unfinished(), 0);
+                    if (typedAgain) {
+                        clock->advanceSeconds(60);
+                        await(day.controller->submitAdjustment(waterEntry(kind)));
+                        ASSERT_FALSE(day.controller->state().hasError())
+                            << day.controller->state().errorMessage().toStdString();
+                        EXPECT_EQ(day.ledger(), 8);
+                    }
+                    clock->advanceSeconds(60);
+                    day.sellOne(QStringLiteral("inv-1"));
+                }
+                CountedShopStart next(disk, clock, QStringLiteral("next-"));
+                const InventoryController::Recovery recovery = await(next.controller->recoverPending());
+                EXPECT_EQ(recovery.completed + recovery.withdrawn + recovery.failed, 0)
+                    << "nothing left open";
+                EXPECT_EQ(next.ledger(), typedAgain ? 7 : 9) << "the shelf";
+                EXPECT_EQ(next.queuedChanges(),
+                          typedAgain ? std::vector<double>{-2.0} : std::vector<double>{})
+                    << "the server hears the entry once";
+                EXPECT_EQ(next.listed().size(), typedAgain ? 1u : 0u);
+                EXPECT_EQ(next.unfinished(), 0);
+            }
+        }
+    }
+}
+
+// Ledger 10; a waste of 2 whose balance write fails, and the store takes no write for a while, so
+// even taking it back fails at first; one unit is sold. However far the taking back got, the entry
+// is finished once as it was made or dropped by the next start, never left open: no later start
+// finds it, nothing is owed to the server that it will not hear, and the list says what is held.
+TEST(InventoryEntryLeftOpen, IsFinishedOnceOrDroppedAndNoneStaysOpenAcrossStarts) {
     struct Case {
         const char* why;
-        QString failingCollection; // where the count's failed write went
-        bool countedAgain;         // the manager counts again after the error, before the sale
+        std::function<void(CountedShopStart&)> fail;
+        std::int64_t shelf; // the ledger after the later starts
+        std::vector<double> heard;
     };
     const Case cases[] = {
-        {"the record's write failed, finished at the next start", InventoryLocalRepository::collection,
-         false},
-        {"the record's write failed, counted again", InventoryLocalRepository::collection, true},
-        {"the movement's write failed, finished at the next start", LocalStockRepository::ledger, false},
-        {"the movement's write failed, counted again", LocalStockRepository::ledger, true},
+        {"taking it back works at once",
+         [](CountedShopStart& day) { day.failNextWriteTo(LocalStockRepository::balances); },
+         9,
+         {}},
+        {"taking it back is marked, then its writes fail: the next start takes it back",
+         [](CountedShopStart& day) {
+             auto failedOnce = std::make_shared<bool>(false);
+             day.store->beforeCall = [failedOnce](const tpos::testing::StoreCall& call) {
+                 using Kind = tpos::testing::StoreCall::Kind;
+                 const bool balance = call.is(Kind::put, LocalStockRepository::balances);
+                 const bool forget = call.is(Kind::remove, LocalStockRepository::ledger);
+                 if (balance && !*failedOnce) {
+                     *failedOnce = true;
+                     throw std::runtime_error("disk full");
+                 }
+                 if (forget) throw std::runtime_error("disk full");
+             };
+         },
+         9,
+         {}},
+        {"not a write is taken until the process ends: the next start finishes it as it was made, "
+         "moving the balance by its own -2 after the sale",
+         [](CountedShopStart& day) { day.failEveryWriteFrom(LocalStockRepository::balances); },
+         7,
+         {-2.0}},
     };
     const auto clock = std::make_shared<ManualClock>(startTime);
     for (const Case& c : cases) {
@@ -648,28 +750,25 @@ TEST(InventoryCountAfterAFailedWrite, IsFinishedAsItWasMadeOrDroppedNeverApplied
         {
             CountedShopStart day(disk, clock, QStringLiteral("day-"));
             await(day.stock->applyServerQuantity(QStringLiteral("32"), std::nullopt, 10));
-            day.failNextWriteTo(c.failingCollection);
-            await(day.controller->submitAdjustment(countOfWater(7, 10)));
+            c.fail(day);
+            await(day.controller->submitAdjustment(waterEntry(InventoryAdjustment::waste)));
             ASSERT_TRUE(day.controller->state().hasError()) << "the page shows the failure";
-            ASSERT_EQ(day.ledger(), 10);
-            if (c.countedAgain) {
-                clock->advanceSeconds(60);
-                await(day.controller->submitAdjustment(countOfWater(7, 10)));
-                ASSERT_FALSE(day.controller->state().hasError())
-                    << day.controller->state().errorMessage().toStdString();
-                EXPECT_EQ(day.ledger(), 7);
-            }
+            EXPECT_TRUE(day.listed().empty()) << "what the page called failed is not listed";
+            day.store->heal();
             clock->advanceSeconds(60);
             day.sellOne(QStringLiteral("inv-1"));
         }
-        CountedShopStart next(disk, clock, QStringLiteral("next-"));
-        const InventoryController::Recovery recovery = await(next.controller->recoverPending());
-        EXPECT_EQ(recovery.failed, 0);
-        EXPECT_EQ(next.ledger(), 6) << "the shelf holds 6";
-        EXPECT_EQ(next.queuedChanges(), std::vector<double>{-3.0}) << "the count's change, once";
-        EXPECT_EQ(await(next.controller->recoverPending()).completed, 0) << "nothing left for later";
-        await(next.controller->load());
-        ASSERT_TRUE(next.controller->state().hasValue());
-        EXPECT_EQ(next.controller->state().value()->size(), 1u) << "one count on the list";
+        for (int start = 2; start <= 3; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            CountedShopStart later(disk, clock, QStringLiteral("start-%1-").arg(start));
+            const InventoryController::Recovery recovery = await(later.controller->recoverPending());
+            EXPECT_EQ(recovery.failed, 0);
+            EXPECT_EQ(later.ledger(), c.shelf);
+            EXPECT_EQ(later.queuedChanges(), c.heard);
+            EXPECT_EQ(later.unfinished(), 0) << "nothing begun and left: another account may sign in";
+            const std::vector<InventoryAdjustment> list = later.listed();
+            ASSERT_EQ(list.size(), c.heard.size()) << "the list shows what the server hears";
+            if (!list.empty()) EXPECT_EQ(list.front().quantityAdjusted, -2.0);
+        }
     }
 }

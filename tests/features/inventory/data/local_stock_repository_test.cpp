@@ -368,38 +368,59 @@ TEST_F(LocalStockRepositoryTest, TheSettledBalanceWaitsForTheMovementsStartedBef
     EXPECT_EQ(await(stock.settledBalance("77", std::nullopt)), std::nullopt);
 }
 
-// An adjustment that failed part-way is forgotten only when it never reached the balance.
-TEST_F(LocalStockRepositoryTest, OnlyAnAdjustmentThatNeverReachedTheBalanceIsDiscarded) {
+// An inventory adjustment of -3 at balance 10 stopped at each of its writes, then a sale of 1 or the
+// pull of a server figure moves the balance. Run again, it moves the balance once by its own -3
+// from wherever the balance stands (no recovery conflict: waste is off the shelf whatever was sold
+// in between); withdrawn instead, the balance ends as if it had never been made. Each is done once.
+TEST_F(LocalStockRepositoryTest, AnAdjustmentStoppedPartWayIsFinishedOnceOrWithdrawnCleanly) {
+    enum class Between { sale, pull };
     struct Case {
         const char* why;
         int failAtWrite; // of the adjustment's movement: 1 ledger, 2 balance, 3 marked applied; 0 none
-        bool discarded;
-        std::int64_t balanceAfter;
+        Between between;
+        std::int64_t finished;
+        std::int64_t withdrawn;
     };
     const Case cases[] = {
-        {"nothing written", 1, true, 10},
-        {"written, the balance never moved", 2, true, 10},
-        {"the balance moved, not yet marked applied", 3, false, 7},
-        {"done", 0, false, 7},
+        {"nothing written", 1, Between::sale, 6, 9},
+        {"written, the balance never moved", 2, Between::sale, 6, 9},
+        {"the balance moved, not marked applied, then overwritten by a sale", 3, Between::sale, 6, 9},
+        {"the balance moved, not marked applied, then the pull moved it", 3, Between::pull, 20, 23},
+        {"done", 0, Between::sale, 6, 9},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        store = std::make_shared<FailingOfflineStore>();
-        LocalStockRepository repository{store, clock};
-        setBalance("9", 10);
-        if (c.failAtWrite > 0) store->failFromWrite(c.failAtWrite);
-        try {
-            await(repository.applyInventoryAdjustment("adj", "9", -3, "stock_count"));
-        } catch (const std::runtime_error&) {
+        for (const bool finish : {true, false}) {
+            SCOPED_TRACE(std::string(c.why) + (finish ? ", finished" : ", withdrawn"));
+            store = std::make_shared<FailingOfflineStore>();
+            LocalStockRepository repository{store, clock};
+            setBalance("9", 10);
+            if (c.failAtWrite > 0) store->failFromWrite(c.failAtWrite);
+            try {
+                await(repository.applyInventoryAdjustment("adj", "9", -3, "waste"));
+            } catch (const std::runtime_error&) {
+            }
+            store->heal();
+            if (c.between == Between::sale)
+                await(repository.applySale(invoiceOf("s", {tracked("9", 1)}).stockSale()));
+            else
+                await(repository.applyServerQuantity("9", std::nullopt, 20));
+            for (int run = 0; run < 2; ++run) {
+                if (finish)
+                    await(repository.applyInventoryAdjustment("adj", "9", -3, "waste"));
+                else
+                    await(repository.withdrawAdjustment("adj", "9", std::nullopt));
+                EXPECT_EQ(balance("9").at("quantity"), finish ? c.finished : c.withdrawn) << "run " << run;
+            }
+            // Whatever stands in the ledger is applied, and (without a server figure in between) the
+            // balance is the seed plus the movements.
+            std::int64_t seedPlusMovements = 10;
+            for (const OfflineStoreEntry& entry : await(store->getAllEntries(LocalStockRepository::ledger))) {
+                const LocalStockMovement movement = LocalStockMovement::fromJson(entry.value, kStockNow);
+                EXPECT_TRUE(movement.applied) << entry.key.toStdString();
+                seedPlusMovements += movement.quantityDelta;
+            }
+            if (c.between == Between::sale) EXPECT_EQ(balance("9").at("quantity"), seedPlusMovements);
         }
-        store->heal();
-        EXPECT_EQ(await(repository.discardUnappliedAdjustment("adj", "9", std::nullopt)), c.discarded);
-        EXPECT_EQ(balance("9").at("quantity"), c.balanceAfter);
-        EXPECT_EQ(movement("inventory:adj:9").has_value(), !c.discarded)
-            << "a discarded movement leaves nothing to finish";
-        // Running the adjustment again after a discard moves it once, from today's balance.
-        await(repository.applyInventoryAdjustment("adj", "9", -3, "stock_count"));
-        EXPECT_EQ(balance("9").at("quantity"), 7);
     }
 }
 
