@@ -204,9 +204,10 @@ QWidget* paymentDevicesPage(const RouteMatch& match, QWidget* parent) {
 
 QWidget* dailyInventoryPage(const RouteMatch&, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
-    return new DailyInventoryPage(
-        {container.read(posBootstrapControllerProvider), container.read(inventoryControllerProvider)},
-        parent);
+    return new DailyInventoryPage({container.read(posBootstrapControllerProvider),
+                                   container.read(inventoryControllerProvider),
+                                   container.read(localStockRepositoryProvider)},
+                                  parent);
 }
 
 // What the payment dialog reads, from the root view's services.

@@ -71,20 +71,20 @@ QString itemName(const PosProduct& item) {
     return item.name(); // a variant entry's name already carries the variant's
 }
 
-InventorySubmission submission(const PosProduct& item, const QString& type, const QString& quantityText,
-                               const QString& notes) {
+InventorySubmission submission(const PosProduct& item, std::int64_t stock, const QString& type,
+                               const QString& quantityText, const QString& notes) {
     InventorySubmission entry;
     entry.productId = item.id();
     entry.productVariantId = item.selectedVariantId();
     entry.productName = itemName(item);
     entry.type = type;
-    entry.quantity = difference(type, quantityText, item.stockQuantity()).value_or(0);
+    entry.quantity = difference(type, quantityText, stock).value_or(0);
     if (type == InventoryAdjustment::stockCount)
         entry.countedQuantity = readQuantity(quantityText).value_or(0);
     const QString trimmed = notes.trimmed();
     if (!trimmed.isEmpty()) entry.notes = trimmed;
     entry.unitCostFils = item.priceFils();
-    entry.recordedStock = item.stockQuantity().value_or(0);
+    entry.recordedStock = stock;
     return entry;
 }
 

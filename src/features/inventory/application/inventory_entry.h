@@ -34,10 +34,11 @@ std::vector<PosProduct> search(const QList<PosProduct>& items, const QString& te
 
 // The item's name on the page (a variant entry's reads "product - variant").
 QString itemName(const PosProduct& item);
-// What the controller records: the entry's product and variant, the difference, the counted figure
-// of a count, the trimmed notes (none when blank) and the item's price as unit cost.
-InventorySubmission submission(const PosProduct& item, const QString& type, const QString& quantityText,
-                               const QString& notes);
+// What the controller records: the entry's product and variant, the difference from `stock` (the
+// figure the page shows for the entry, which a count is measured against), the counted figure of a
+// count, the trimmed notes (none when blank) and the item's price as unit cost.
+InventorySubmission submission(const PosProduct& item, std::int64_t stock, const QString& type,
+                               const QString& quantityText, const QString& notes);
 
 } // namespace InventoryEntry
 } // namespace tpos

@@ -3,6 +3,8 @@
 #include "core/utils/detached_task.h"
 #include "features/inventory/application/inventory_controller.h"
 #include "features/inventory/application/inventory_entry.h"
+#include "features/inventory/data/local_stock_repository.h"
+#include "features/inventory/models/stock_key.h"
 #include "features/inventory/presentation/inventory_texts.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/ui/router/page_guard.h"
@@ -83,10 +85,6 @@ AppTheme::Tone inventoryDifferenceTone(double value) {
     return AppTheme::Tone::onSurface;
 }
 
-QString stockText(const std::optional<std::int64_t>& stock) {
-    return QString::number(stock.value_or(0));
-}
-
 // Watches the whole program while the results are open: a press outside them and the search field
 // closes them, as with a drop-down.
 class InventoryOutsidePress : public QObject {
@@ -143,6 +141,28 @@ DailyInventoryPage::DailyInventoryPage(Services services, QWidget* parent)
     connect(_s.inventory.get(), &StateNotifierBase::changed, this, &DailyInventoryPage::rebuild);
     rebuild();
     refreshForm();
+}
+
+std::int64_t DailyInventoryPage::stockOf(const PosProduct& item) const {
+    const auto balance = _ledger.constFind(StockKey::of(item.id(), item.selectedVariantId()));
+    if (balance != _ledger.constEnd()) return *balance;
+    return item.stockQuantity().value_or(0);
+}
+
+void DailyInventoryPage::refreshLedger() {
+    if (!_s.stock) return;
+    const std::uint64_t read = ++_ledgerReads;
+    const PageGuard guard(this);
+    std::shared_ptr<LocalStockRepository> stock = _s.stock;
+    runDetached(QStringLiteral("inventory.ledger"), [this, guard, stock, read]() -> QCoro::Task<> {
+        auto reading = stock->quantities();
+        QHash<QString, std::int64_t> quantities = co_await std::move(reading);
+        // A later read wins.
+        if (!guard || read != _ledgerReads) co_return;
+        _ledger = std::move(quantities);
+        showResultFigures();
+        refreshForm();
+    });
 }
 
 void DailyInventoryPage::resizeEvent(QResizeEvent* event) {
@@ -351,6 +371,8 @@ QWidget* DailyInventoryPage::buildLog() {
 }
 
 void DailyInventoryPage::rebuild() {
+    // The context (a pull brings server figures) or the movements changed: so may the balances.
+    if (!_s.inventory->state().isLoading()) refreshLedger();
     if (_state) {
         _state->hide();
         _state->deleteLater();
@@ -446,8 +468,6 @@ void DailyInventoryPage::searchProducts(const QString& text) {
                                   QStringLiteral(" • ") + texts.barcode() + QStringLiteral(": ") +
                                   leftToRightIsland(row.barcode().value_or(QStringLiteral("-")));
             auto* item = new QListWidgetItem(inventoryItemShownName(row, this), _results);
-            item->setData(InventoryResultDelegate::stockRole,
-                          texts.currentStock() + QStringLiteral(": ") + stockText(row.stockQuantity()));
             item->setData(InventoryResultDelegate::codesRole, codes);
             item->setSizeHint(QSize(0, resultRowHeight));
         }
@@ -456,8 +476,18 @@ void DailyInventoryPage::searchProducts(const QString& text) {
         hideResults();
         return;
     }
+    showResultFigures();
     _results->setCurrentRow(-1);
     showResults();
+}
+
+void DailyInventoryPage::showResultFigures() {
+    const InventoryTexts texts(this);
+    for (int row = 0; row < _results->count() && row < static_cast<int>(_found.size()); ++row) {
+        _results->item(row)->setData(InventoryResultDelegate::stockRole,
+                                     texts.currentStock() + QStringLiteral(": ") +
+                                         QString::number(stockOf(_found[static_cast<std::size_t>(row)])));
+    }
 }
 
 void DailyInventoryPage::showResults() {
@@ -565,10 +595,10 @@ void DailyInventoryPage::refreshForm() {
                             (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     _selectedName->setText(inventoryItemShownName(*_selected, this));
     _selectedSku->setText(_selected->sku().value_or(QStringLiteral("-")));
-    _selectedStock->setText(stockText(_selected->stockQuantity()) + QLatin1Char(' ') + texts.units());
+    const std::int64_t stock = stockOf(*_selected);
+    _selectedStock->setText(QString::number(stock) + QLatin1Char(' ') + texts.units());
     // No quantity yet, no difference: an empty count is not a count of zero.
-    const std::optional<double> difference =
-        InventoryEntry::difference(type, _quantity->text(), _selected->stockQuantity());
+    const std::optional<double> difference = InventoryEntry::difference(type, _quantity->text(), stock);
     _difference->setText(difference
                              ? signedFigure(quantityText(*difference, 2)) + QLatin1Char(' ') + texts.units()
                              : QStringLiteral("\u2014"));
@@ -600,8 +630,8 @@ QCoro::Task<> DailyInventoryPage::submit() {
     _quantityError->setText(problem);
     _quantityError->setVisible(!problem.isEmpty());
     if (!problem.isEmpty()) co_return;
-    const InventorySubmission entry =
-        InventoryEntry::submission(*_selected, type, _quantity->text(), _notes->toPlainText());
+    const InventorySubmission entry = InventoryEntry::submission(*_selected, stockOf(*_selected), type,
+                                                                 _quantity->text(), _notes->toPlainText());
     if (entry.quantity == 0 && type != InventoryAdjustment::stockCount) {
         AppToast::show(this, texts.zeroQuantity(), ToastKind::failure);
         co_return;
@@ -625,7 +655,7 @@ QCoro::Task<> DailyInventoryPage::submit() {
     _quantity->clear();
     _notes->clear();
     hideResults();
-    // The entry's figure moved in the register context; the next selection reads it from there.
+    // The entry's balance moved: the page reads the ledger again when the movements settle.
     refreshForm();
 }
 

@@ -4,8 +4,10 @@
 
 #include <qcorotask.h>
 
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -28,17 +30,21 @@ namespace tpos {
 class AppButton;
 class InventoryController;
 class InventoryTexts;
+class LocalStockRepository;
 class PosBootstrapController;
 
 // "/inventory-jard": a stock count, a manual adjustment or waste recorded for one catalogue entry
 // (a variant entry changes that variant alone), and the movements recorded so far. Only the retail
-// selling mode keeps stock; the other modes show a notice.
+// selling mode keeps stock; the other modes show a notice. An entry's stock is the ledger's balance
+// (as the product grid's badge shows it), else the catalogue's figure: what a count is measured
+// against when it is saved, so the difference shown is the one recorded.
 class DailyInventoryPage : public QWidget {
     Q_OBJECT
 public:
     struct Services {
         std::shared_ptr<PosBootstrapController> context;
         std::shared_ptr<InventoryController> inventory;
+        std::shared_ptr<LocalStockRepository> stock;
     };
     static constexpr int sideBySideAbove = 900;
 
@@ -81,6 +87,11 @@ private:
     QFrame* buildSelectedInfo(const InventoryTexts& texts);
     QWidget* buildLog();
     QString typeValue() const;
+    // The ledger's balance of the entry, else its catalogue figure (0 when it has none).
+    std::int64_t stockOf(const PosProduct& item) const;
+    // Reads the ledger's balances again; the figures on the page follow when they arrive.
+    void refreshLedger();
+    void showResultFigures();
 
     Services _s;
     QVBoxLayout* _outer = nullptr;
@@ -110,6 +121,8 @@ private:
     QWidget* _state = nullptr;
     std::optional<PosProduct> _selected;
     std::vector<PosProduct> _found;
+    QHash<QString, std::int64_t> _ledger; // balances by stock key
+    std::uint64_t _ledgerReads = 0;
     bool _wide = false;
     bool _submitting = false;
 };

@@ -98,19 +98,21 @@ TEST(InventoryEntryTest, AVariantEntryBecomesASubmissionNamingTheVariant) {
         {"id":371,"name":"Small","price_fils":400,"stock_quantity":10,"is_active":true},
         {"id":372,"name":"Large","price_fils":700,"stock_quantity":3,"is_active":true}]})"));
     const PosProduct small = product.forVariant(product.activeVariants().at(0));
+    // The page shows the ledger's 12 for the entry (the catalogue still says 10): the count of 7 is
+    // measured against what it shows.
     const InventorySubmission entry =
-        InventoryEntry::submission(small, InventoryAdjustment::stockCount, "7", "  ");
+        InventoryEntry::submission(small, 12, InventoryAdjustment::stockCount, "7", "  ");
     EXPECT_EQ(entry.productId, "37");
     EXPECT_EQ(entry.productVariantId, QStringLiteral("371"));
     EXPECT_EQ(entry.productName, "Tea - Small");
-    EXPECT_DOUBLE_EQ(entry.quantity, -3);
+    EXPECT_DOUBLE_EQ(entry.quantity, -5);
     EXPECT_EQ(entry.countedQuantity, 7.0);
     EXPECT_FALSE(entry.notes);
     EXPECT_EQ(entry.unitCostFils, 400);
-    EXPECT_EQ(entry.recordedStock, 10) << "the figure the change was worked out from";
+    EXPECT_EQ(entry.recordedStock, 12) << "the figure the change was worked out from";
 
     const InventorySubmission plain =
-        InventoryEntry::submission(product, InventoryAdjustment::waste, "2", " shelf ");
+        InventoryEntry::submission(product, 13, InventoryAdjustment::waste, "2", " shelf ");
     EXPECT_FALSE(plain.productVariantId);
     EXPECT_FALSE(plain.countedQuantity);
     EXPECT_EQ(plain.notes, QStringLiteral("shelf"));

@@ -7,6 +7,8 @@
 #include "features/inventory/application/inventory_controller.h"
 #include "features/inventory/data/inventory_local_repository.h"
 #include "features/inventory/data/local_stock_repository.h"
+#include "features/pos/presentation/product_grid_model.h"
+#include "features/register/application/pos_bootstrap_controller.h"
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_toast.h"
@@ -115,6 +117,70 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
     EXPECT_EQ(await(OfflineQueue(store).all()).size(), queued.size());
 }
 
+// 40 croissants; three sold one at a time and one of those refunded with restock: the ledger, and
+// the product grid's badge, say 38, while the catalogue still has the server's 37 (the refund has
+// not reached it yet). The page shows 38, previews a count of 36 as -2 and records -2: what the
+// manager approved is what is saved. Ledger and badge then say 36.
+TEST_F(DailyInventoryUi, ACountIsShownPreviewedAndSavedAgainstTheBalanceTheBadgesShow) {
+    ASSERT_NE(openForm(), nullptr); // the catalogue's 40 seeds the ledger
+    LocalStockRepository stock(store);
+    ASSERT_EQ(await(stock.productBalance(QStringLiteral("34"))), 40);
+    const auto croissantSale = [](const char* invoice) {
+        LocalStockSale sale;
+        sale.invoiceUuid = QString::fromLatin1(invoice);
+        sale.posMode = PosMode::retailScanner;
+        sale.lines.push_back({QStringLiteral("34"), std::nullopt, 1, true, 40});
+        return sale;
+    };
+    for (const char* invoice : {"sold-1", "sold-2", "sold-3"})
+        await(stock.applySale(croissantSale(invoice)));
+    await(stock.applyRefund(croissantSale("sold-2"), QStringLiteral("refund-1")));
+    ASSERT_EQ(await(stock.productBalance(QStringLiteral("34"))), 38);
+    for (auto& product : backoffice->state().products) {
+        if (product.value("id", 0) == 34) product["stock_quantity"] = 37; // it heard of the sales
+    }
+
+    DailyInventoryPage* page = openForm();
+    ASSERT_NE(page, nullptr);
+    const auto catalogueFigure = [&]() -> std::optional<std::int64_t> {
+        const auto context = terminal->container.read(posBootstrapControllerProvider)->current();
+        if (!context) return std::nullopt;
+        for (const PosProduct& row : context->products)
+            if (row.id() == QLatin1String("34")) return row.stockQuantity();
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return catalogueFigure() == 37; })) << "the server's copy arrived";
+    choose(page, QStringLiteral("SKU-34"), 0);
+    ASSERT_TRUE(page->selected().has_value());
+    const PosProduct croissant = *page->selected();
+    ASSERT_EQ(croissant.stockQuantity(), 37) << "the catalogue's figure";
+    const auto recordedStock = [&] {
+        auto* label = shown<QLabel>(QStringLiteral("InventorySelectedStock"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return recordedStock() == QStringLiteral("38 units"); }))
+        << recordedStock().toStdString();
+    page->quantityField()->setText(QStringLiteral("36"));
+    const auto plain = [](QString text) { return text.remove(QChar(0x202A)).remove(QChar(0x202C)); };
+    EXPECT_EQ(plain(page->differenceLabel()->text()), QStringLiteral("-2 units")) << "the preview";
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+
+    const auto queued = await(OfflineQueue(store).all());
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.front().entityType, "inventory_transaction");
+    EXPECT_EQ(queued.front().payload["quantity"], -2.0) << "saved as previewed";
+    EXPECT_EQ(queued.front().payload["counted_quantity"], 36.0);
+    EXPECT_EQ(await(stock.productBalance(QStringLiteral("34"))), 36);
+    ProductGridModel grid;
+    grid.setShowsStock(true);
+    grid.setStockQuantities(await(stock.quantities()));
+    EXPECT_EQ(grid.shownStock(croissant), 36) << "the badge";
+    choose(page, QStringLiteral("SKU-34"), 0);
+    EXPECT_TRUE(waitUntil([&] { return recordedStock() == QStringLiteral("36 units"); }))
+        << "and the page: " << recordedStock().toStdString();
+}
+
 // A scanned barcode lists its own variant alone; no difference shows before a count is typed; a
 // count typed in Arabic-Indic digits with the Arabic decimal separator is kept as typed. Stock is
 // kept in whole units: a fraction is refused under the field (the server would otherwise hear 7.5
@@ -198,7 +264,7 @@ TEST_F(DailyInventoryUi, TheItemsReadInTheScreensLanguage) {
         EXPECT_EQ(chosen->text(), c.rows.at(0));
         page->searchField()->clear();
         EXPECT_EQ(page->searchField()->placeholderText(), c.rows.at(0));
-        EXPECT_EQ(InventoryEntry::submission(*page->selected(), InventoryAdjustment::stockCount,
+        EXPECT_EQ(InventoryEntry::submission(*page->selected(), 4, InventoryAdjustment::stockCount,
                                              QStringLiteral("4"), QString())
                       .productName,
                   QStringLiteral("زيت زيتون - صغير"));
