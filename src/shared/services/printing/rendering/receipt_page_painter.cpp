@@ -38,7 +38,7 @@ public:
 
     void line(const MeasuredReceiptLine& measured, double top) {
         const ReceiptLine& line = measured.line;
-        if (line.orderBox) return orderBox(line, top, measured.height);
+        if (measured.orderBox) return orderBox(*measured.orderBox, top);
         if (line.metaBox) return metaBox(line, top, measured.height);
         if (line.separator) return separator(line, top);
         if (!line.cells.isEmpty()) return tableRow(measured, top);
@@ -65,28 +65,12 @@ private:
         _painter.drawRoundedRect(QRectF(QPointF(_page.margin, top), QPointF(right(), top + height)), 8, 8);
     }
 
-    void orderBox(const ReceiptLine& line, double top, double height) {
-        box(top, height, 2);
-        const double scale = _page.scale;
-        const double contentWidth = _page.contentWidth;
-        const auto title = ReceiptPagePainter::orderTitleLayout(line.orderTitle, _page, _options);
-        title.paint(_painter, QPointF(_page.margin + 16, top + (height - title.height()) / 2));
-
-        const auto label = ReceiptTextLayout::singleLine(
-            QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft, contentWidth / 4, 14 * scale);
-        const auto number = ReceiptTextLayout::singleLine(line.orderNumber, ReceiptDirection::leftToRight,
-                                                          contentWidth / 2 - label.width() - 8, 16 * scale);
-        double labelX = 0;
-        double numberX = 0;
-        if (_options.arabicBoxes) {
-            labelX = _page.width - _page.margin - 16 - label.width();
-            numberX = labelX - number.width() - 8;
-        } else {
-            numberX = _page.width - _page.margin - 16 - number.width();
-            labelX = numberX - label.width() - 8;
-        }
-        label.paint(_painter, QPointF(labelX, top + (height - label.height()) / 2));
-        number.paint(_painter, QPointF(numberX, top + (height - number.height()) / 2));
+    void orderBox(const ReceiptOrderBoxLayout& layout, double top) {
+        box(top, layout.height, 2);
+        const QPointF corner(_page.margin, top);
+        layout.title.paint(_painter, corner + layout.titleAt);
+        layout.label.paint(_painter, corner + layout.labelAt);
+        layout.number.paint(_painter, corner + layout.numberAt);
     }
 
     void metaBox(const ReceiptLine& line, double top, double height) {
@@ -285,13 +269,16 @@ QList<ReceiptColumnPlan> ReceiptPagePainter::planTables(const ReceiptLines& line
     return plans;
 }
 
-MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, double contentWidth,
-                                                    double scale, double textGap,
+MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, const ReceiptPageGeometry& page,
+                                                    const ReceiptPageOptions& options,
                                                     const ReceiptColumnPlan& plan) {
+    const double contentWidth = page.contentWidth;
+    const double scale = page.scale;
     MeasuredReceiptLine measured;
     measured.line = line;
     if (line.orderBox) {
-        measured.height = contentWidth >= 380 ? 64 : 52;
+        measured.orderBox = orderBoxLayout(line, page, options);
+        measured.height = measured.orderBox->height;
     } else if (line.metaBox) {
         measured.height = contentWidth >= 380 ? 48 : 40;
     } else if (line.separator) {
@@ -318,7 +305,7 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
         measured.text = ReceiptTextLayout::wrapped(line.text, line.align, line.bold,
                                                    directionOf(line.direction, line.text), line.lineHeight,
                                                    contentWidth, line.size * scale);
-        measured.height = measured.text->height() + textGap;
+        measured.height = measured.text->height() + page.textGap;
     }
     measured.totalHeight = line.topGap + measured.height + line.bottomGap;
     return measured;
@@ -326,10 +313,32 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, dou
 
 // Fixed right to left, an English title "Cash Customer (Pickup)" printed as "(Cash Customer (Pickup" and
 // the time "9:05 PM" as "PM 9:05"; English documents therefore lay these texts out left to right.
-ReceiptTextLayout ReceiptPagePainter::orderTitleLayout(const QString& title, const ReceiptPageGeometry& page,
-                                                       const ReceiptPageOptions& options) {
-    return ReceiptTextLayout::wrapped(title, ReceiptAlign::center, true, boxTextDirection(options), 1.1,
-                                      page.contentWidth / 2, 16 * page.scale);
+ReceiptOrderBoxLayout ReceiptPagePainter::orderBoxLayout(const ReceiptLine& line,
+                                                         const ReceiptPageGeometry& page,
+                                                         const ReceiptPageOptions& options) {
+    const double inset = 16;
+    const double contentWidth = page.contentWidth;
+    ReceiptOrderBoxLayout box;
+    box.height = contentWidth >= 380 ? 64 : 52;
+    box.title = ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
+                                           boxTextDirection(options), 1.1, contentWidth / 2, 16 * page.scale);
+    box.label = ReceiptTextLayout::singleLine(QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft,
+                                              contentWidth / 4, 14 * page.scale);
+    box.number = ReceiptTextLayout::singleLine(line.orderNumber, ReceiptDirection::leftToRight,
+                                               contentWidth / 2 - box.label.width() - 8, 16 * page.scale);
+    double labelX = 0;
+    double numberX = 0;
+    if (options.arabicBoxes) {
+        labelX = contentWidth - inset - box.label.width();
+        numberX = labelX - box.number.width() - 8;
+    } else {
+        numberX = contentWidth - inset - box.number.width();
+        labelX = numberX - box.label.width() - 8;
+    }
+    box.titleAt = QPointF(inset, (box.height - box.title.height()) / 2);
+    box.labelAt = QPointF(labelX, (box.height - box.label.height()) / 2);
+    box.numberAt = QPointF(numberX, (box.height - box.number.height()) / 2);
+    return box;
 }
 
 ReceiptDirection ReceiptPagePainter::boxTextDirection(const ReceiptPageOptions& options) {
@@ -347,7 +356,7 @@ QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo,
     double height = page.margin + band + 10 + page.margin;
     const QList<ReceiptColumnPlan> plans = planTables(lines, page.contentWidth, page.scale);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        measured.append(measureLine(lines[i], page.contentWidth, page.scale, page.textGap, plans[i]));
+        measured.append(measureLine(lines[i], page, options, plans[i]));
         height += measured.last().totalHeight;
     }
 

@@ -9,14 +9,27 @@
 
 namespace tpos {
 
+// The order box's texts laid out and placed. Each position is the top left corner of the text's
+// content box, measured from the box's own top left corner (the page margin, the line's top).
+struct ReceiptOrderBoxLayout {
+    ReceiptTextLayout title;  // customer and service
+    ReceiptTextLayout label;  // "رقم الطلب"
+    ReceiptTextLayout number; // the queue number
+    QPointF titleAt;
+    QPointF labelAt;
+    QPointF numberAt;
+    double height = 0; // of the box
+};
+
 // A line after layout.
 struct MeasuredReceiptLine {
     ReceiptLine line;
-    std::optional<ReceiptTextLayout> text; // plain text lines
-    QList<ReceiptTextLayout> cellTexts;    // table rows, in cell order
-    QList<double> cellWidths;              // table rows, in cell order
-    double height = 0;                     // drawn height
-    double totalHeight = 0;                // topGap + height + bottomGap
+    std::optional<ReceiptTextLayout> text;         // plain text lines
+    std::optional<ReceiptOrderBoxLayout> orderBox; // the order box
+    QList<ReceiptTextLayout> cellTexts;            // table rows, in cell order
+    QList<double> cellWidths;                      // table rows, in cell order
+    double height = 0;                             // drawn height
+    double totalHeight = 0;                        // topGap + height + bottomGap
 };
 
 // The column widths of a run of table rows and the factor applied to their type (1 unless the
@@ -53,13 +66,14 @@ public:
     // The picture, `options.width` dots wide, as RGBA bytes. A null image when it cannot be allocated.
     static QImage paint(const ReceiptLines& lines, const QImage& logo, const ReceiptPageOptions& options);
 
-    static MeasuredReceiptLine measureLine(const ReceiptLine& line, double contentWidth, double scale,
-                                           double textGap, const ReceiptColumnPlan& plan = {});
+    static MeasuredReceiptLine measureLine(const ReceiptLine& line, const ReceiptPageGeometry& page,
+                                           const ReceiptPageOptions& options,
+                                           const ReceiptColumnPlan& plan = {});
     // One plan per line: runs of table rows with the same columns share theirs.
     static QList<ReceiptColumnPlan> planTables(const ReceiptLines& lines, double contentWidth, double scale);
-    // The order box's title as it is printed: half the content width, wrapped, in the box's direction.
-    static ReceiptTextLayout orderTitleLayout(const QString& title, const ReceiptPageGeometry& page,
-                                              const ReceiptPageOptions& options);
+    // The order box of `line` as it is printed.
+    static ReceiptOrderBoxLayout orderBoxLayout(const ReceiptLine& line, const ReceiptPageGeometry& page,
+                                                const ReceiptPageOptions& options);
     // Direction of the order title, seller and time texts.
     static ReceiptDirection boxTextDirection(const ReceiptPageOptions& options);
 };

@@ -52,7 +52,8 @@ TEST(ReceiptLineBreaks, NumbersAmountsAndWordsNeverBreak) {
             const auto plans = ReceiptPagePainter::planTables(lines, page.contentWidth, page.scale);
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const MeasuredReceiptLine measured = ReceiptPagePainter::measureLine(
-                    lines[i], page.contentWidth, page.scale, page.textGap, plans[i]);
+                    lines[i], page, ThermalReceiptRasterizer::pageOptions("receipt", payload, settings),
+                    plans[i]);
                 double used = 0;
                 for (qsizetype c = 0; c < lines[i].cells.size(); ++c) {
                     const QString text = lines[i].cells[c].text;
@@ -200,14 +201,12 @@ void expectDocumentKeepsRuns(const QString& jobType, const Json& payload, const 
     const auto plans = ReceiptPagePainter::planTables(lines, page.contentWidth, page.scale);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ReceiptLine& line = lines[i];
-        if (line.orderBox) {
-            const ReceiptTextLayout title =
-                ReceiptPagePainter::orderTitleLayout(line.orderTitle, page, options);
+        const MeasuredReceiptLine measured = ReceiptPagePainter::measureLine(line, page, options, plans[i]);
+        if (measured.orderBox) {
+            const ReceiptTextLayout& title = measured.orderBox->title;
             expectRunsKeepTheirPunctuation(title.lineTexts(), title.direction(), name + " order title");
             continue;
         }
-        const MeasuredReceiptLine measured =
-            ReceiptPagePainter::measureLine(line, page.contentWidth, page.scale, page.textGap, plans[i]);
         if (measured.text)
             expectRunsKeepTheirPunctuation(measured.text->lineTexts(), measured.text->direction(),
                                            name + " line");
@@ -317,8 +316,8 @@ TEST(ReceiptLineBreaks, BilingualHeadingsBreakBetweenTheLanguages) {
                 if (line.cells.size() || line.orderBox || line.metaBox || line.separator) continue;
                 const auto [arabic, latin] = scripts(line.text);
                 if (!arabic || !latin) continue;
-                const MeasuredReceiptLine measured =
-                    ReceiptPagePainter::measureLine(line, page.contentWidth, page.scale, page.textGap);
+                const MeasuredReceiptLine measured = ReceiptPagePainter::measureLine(
+                    line, page, ThermalReceiptRasterizer::pageOptions(type, payload, settings));
                 const QStringList printed = measured.text->lineTexts();
                 if (printed.size() < 2) continue;
                 for (const QString& part : printed) {
@@ -361,7 +360,8 @@ TEST(ReceiptLineBreaks, AModifiersPlusStaysWithItsName) {
             int plusLines = 0;
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const MeasuredReceiptLine measured = ReceiptPagePainter::measureLine(
-                    lines[i], page.contentWidth, page.scale, page.textGap, plans[i]);
+                    lines[i], page, ThermalReceiptRasterizer::pageOptions("receipt", payload, settings),
+                    plans[i]);
                 for (const ReceiptTextLayout& cell : measured.cellTexts) {
                     for (const QString& printed : cell.lineTexts()) {
                         if (!printed.contains(u'+')) continue;
