@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
 namespace tpos {
@@ -311,17 +312,19 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, con
     return measured;
 }
 
+// The queue number and its label keep the end of the box; the title takes the start, at most half
+// the box and never any of the number's room, and wraps onto as many lines as it needs: the box grows
+// to hold them, so no text is drawn over another or over the box's edge.
 // Fixed right to left, an English title "Cash Customer (Pickup)" printed as "(Cash Customer (Pickup" and
 // the time "9:05 PM" as "PM 9:05"; English documents therefore lay these texts out left to right.
 ReceiptOrderBoxLayout ReceiptPagePainter::orderBoxLayout(const ReceiptLine& line,
                                                          const ReceiptPageGeometry& page,
                                                          const ReceiptPageOptions& options) {
-    const double inset = 16;
+    const double inset = 16;  // from the box's sides to its texts
+    const double between = 8; // between the title and the number, as between the label and it
+    const double clear = 3;   // between the box's edge and the glyphs
     const double contentWidth = page.contentWidth;
     ReceiptOrderBoxLayout box;
-    box.height = contentWidth >= 380 ? 64 : 52;
-    box.title = ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true,
-                                           boxTextDirection(options), 1.1, contentWidth / 2, 16 * page.scale);
     box.label = ReceiptTextLayout::singleLine(QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft,
                                               contentWidth / 4, 14 * page.scale);
     box.number = ReceiptTextLayout::singleLine(line.orderNumber, ReceiptDirection::leftToRight,
@@ -335,6 +338,19 @@ ReceiptOrderBoxLayout ReceiptPagePainter::orderBoxLayout(const ReceiptLine& line
         numberX = contentWidth - inset - box.number.width();
         labelX = numberX - box.label.width() - 8;
     }
+    const double titleRoom = std::min(contentWidth / 2, std::min(labelX, numberX) - between - inset);
+    box.title =
+        ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true, boxTextDirection(options),
+                                   1.1, std::max(1.0, titleRoom), 16 * page.scale);
+    // Each text is centred on the box's middle; the box is tall enough for the glyphs of the tallest,
+    // which reach beyond its line boxes.
+    const auto heightFor = [clear](const ReceiptTextLayout& text) {
+        const QRectF ink = text.inkRect();
+        const double reach = std::max({0.0, -ink.top(), ink.bottom() - text.height()});
+        return text.height() + 2 * (reach + clear);
+    };
+    box.height = std::max({contentWidth >= 380 ? 64.0 : 52.0, heightFor(box.title), heightFor(box.label),
+                           heightFor(box.number)});
     box.titleAt = QPointF(inset, (box.height - box.title.height()) / 2);
     box.labelAt = QPointF(labelX, (box.height - box.label.height()) / 2);
     box.numberAt = QPointF(numberX, (box.height - box.number.height()) / 2);

@@ -2,8 +2,10 @@
 
 #include "shared/services/printing/rendering/receipt_fonts.h"
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTextLine>
@@ -156,30 +158,49 @@ QStringList ReceiptTextLayout::lineTexts() const {
     return lines;
 }
 
-void ReceiptTextLayout::paint(QPainter& painter, QPointF topLeft) const {
-    if (!_layout) return;
+QPointF ReceiptTextLayout::lineOrigin(int index) const {
+    const QTextLine line = _layout->lineAt(index);
     const bool rtl = _direction == ReceiptDirection::rightToLeft;
     const double box = _fontSize * _lineHeight;
-    double top = topLeft.y();
-    for (int i = 0; i < _layout->lineCount(); ++i) {
-        const QTextLine line = _layout->lineAt(i);
-        const double lineWidth = std::min(line.naturalTextWidth(), _width);
-        const double spare = _width - lineWidth;
-        double x = 0;
-        switch (_align) {
-        case ReceiptAlign::center: x = spare / 2; break;
-        case ReceiptAlign::right: x = spare; break;
-        case ReceiptAlign::left: x = 0; break;
-        case ReceiptAlign::end: x = rtl ? 0 : spare; break;
-        case ReceiptAlign::start:
-        case ReceiptAlign::justify: x = rtl ? spare : 0; break;
-        }
-        // The line box is font size × multiplier; ascent and descent share it in their own ratio.
-        const double natural = line.ascent() + line.descent();
-        const double baseline = natural > 0 ? box * line.ascent() / natural : box;
-        line.draw(&painter, QPointF(topLeft.x() + x, top + baseline - line.ascent()));
-        top += box;
+    const double lineWidth = std::min(line.naturalTextWidth(), _width);
+    const double spare = _width - lineWidth;
+    double x = 0;
+    switch (_align) {
+    case ReceiptAlign::center: x = spare / 2; break;
+    case ReceiptAlign::right: x = spare; break;
+    case ReceiptAlign::left: x = 0; break;
+    case ReceiptAlign::end: x = rtl ? 0 : spare; break;
+    case ReceiptAlign::start:
+    case ReceiptAlign::justify: x = rtl ? spare : 0; break;
     }
+    // The line box is font size × multiplier; ascent and descent share it in their own ratio.
+    const double natural = line.ascent() + line.descent();
+    const double baseline = natural > 0 ? box * line.ascent() / natural : box;
+    return QPointF(x, box * index + baseline - line.ascent());
+}
+
+QRectF ReceiptTextLayout::inkRect() const {
+    QRectF ink;
+    if (!_layout) return ink;
+    for (int i = 0; i < _layout->lineCount(); ++i) {
+        const QPointF origin = lineOrigin(i);
+        for (const QGlyphRun& run : _layout->lineAt(i).glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+                const QRectF glyph = font.boundingRect(glyphs[g]).translated(positions[g] + origin);
+                if (!glyph.isEmpty()) ink = ink.united(glyph);
+            }
+        }
+    }
+    return ink;
+}
+
+void ReceiptTextLayout::paint(QPainter& painter, QPointF topLeft) const {
+    if (!_layout) return;
+    for (int i = 0; i < _layout->lineCount(); ++i)
+        _layout->lineAt(i).draw(&painter, topLeft + lineOrigin(i));
 }
 
 } // namespace tpos

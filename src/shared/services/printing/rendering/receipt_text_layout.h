@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -40,10 +41,17 @@ public:
     // The text of each laid-out line, in order.
     QStringList lineTexts() const;
 
+    // Where the glyphs are drawn, relative to the content box's top left corner. A line's glyphs may
+    // reach above and below its line box (the type's ascent and descent are taller than it).
+    QRectF inkRect() const;
+
     // Paints the text so that its content box starts at `topLeft`.
     void paint(QPainter& painter, QPointF topLeft) const;
 
 private:
+    // Where line `index` is drawn, relative to the content box's top left corner.
+    QPointF lineOrigin(int index) const;
+
     static ReceiptTextLayout build(const QString& text, ReceiptAlign align, bool bold,
                                    ReceiptDirection direction, double lineHeight,
                                    std::optional<double> maxWidth, double fontSize);
