@@ -895,6 +895,13 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "عنوان IP أربعة أرقام تفصل بينها نقاط، مثل 192.168.1.20"},
     {"lanAddressNotDecimal", "Write the numbers of the IP address in decimal",
      "اكتب أرقام عنوان IP بالنظام العشري"},
+    {"lanAddressNameInvalid",
+     "A host name is Latin letters, digits and hyphens in parts joined by dots, no part starting or ending "
+     "with a hyphen, such as printer-1.local",
+     "اسم المضيف حروف لاتينية وأرقام وشرطات في أجزاء تصل بينها نقاط، ولا يبدأ جزء بشرطة ولا ينتهي بها، مثل "
+     "printer-1.local"},
+    {"lanAddressNameTooLong", "A host name is at most 253 characters, and at most 63 between two dots",
+     "اسم المضيف لا يزيد على 253 حرفاً، ولا يزيد ما بين نقطتين على 63 حرفاً"},
     {"payDevName", "Device name", "اسم الجهاز"},
     {"payDevNameRequired", "Device name is required", "اسم الجهاز مطلوب"},
     {"payDevHost", "IP address or hostname", "عنوان IP أو اسم المضيف"},

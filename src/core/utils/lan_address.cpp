@@ -26,6 +26,41 @@ bool isDecimalLabel(const QString& label) {
     return !label.isEmpty() && std::all_of(label.begin(), label.end(), isLanDigit);
 }
 
+bool isFullStop(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x066B || u == 0x066C || u == 0x3002 || u == 0xFF0E || u == 0xFF61;
+}
+
+QString withPlainDots(QString text) {
+    for (QChar& c : text) {
+        if (isFullStop(c)) c = QLatin1Char('.');
+    }
+    return text;
+}
+
+bool isAsciiLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool isNameChar(QChar c) {
+    return isLanDigit(c) || isAsciiLetter(c) || c == QLatin1Char('-') || c == QLatin1Char('_');
+}
+
+// Why a name cannot be looked up, or null when it can.
+const char* nameProblem(const QString& name) {
+    QString body = name;
+    if (body.endsWith(QLatin1Char('.'))) body.chop(1);
+    bool tooLong = body.size() > 253;
+    for (const QString& label : body.split(QLatin1Char('.'))) {
+        if (label.isEmpty() || !std::all_of(label.begin(), label.end(), isNameChar) ||
+            label.front() == QLatin1Char('-') || label.back() == QLatin1Char('-'))
+            return nameInvalid;
+        tooLong = tooLong || label.size() > 63;
+    }
+    return tooLong ? nameTooLong : nullptr;
+}
+
 HostReading refusedLanHost(const QString& host, const char* code, const char* key) {
     HostReading reading;
     reading.host = host;
@@ -37,17 +72,15 @@ HostReading refusedLanHost(const QString& host, const char* code, const char* ke
 } // namespace
 
 QString typedText(const QString& text) {
-    QString ascii = toAsciiDigits(text.trimmed());
-    for (QChar& c : ascii) {
-        if (c.unicode() == 0x066B || c.unicode() == 0x066C) c = QLatin1Char('.');
-    }
-    return ascii;
+    return withPlainDots(toAsciiDigits(text.trimmed()));
 }
 
-HostReading readHost(const QString& host) {
+HostReading readHost(const QString& text) {
+    const QString host = withPlainDots(text);
     HostReading reading;
     reading.host = host;
-    if (host.isEmpty() || host.startsWith(QLatin1Char('['))) return reading;
+    if (host.isEmpty() || host.startsWith(QLatin1Char('[')) || host.contains(QLatin1Char(':')))
+        return reading;
     const QStringList labels = host.split(QLatin1Char('.'));
     const bool digitsAndDots =
         std::all_of(host.begin(), host.end(), [](QChar c) { return isLanDigit(c) || c == QLatin1Char('.'); });
@@ -57,6 +90,9 @@ HostReading readHost(const QString& host) {
             return isDecimalLabel(label) || isHexLabel(label);
         });
         if (numeric) return refusedLanHost(host, notDecimal, screenKey("lanAddressNotDecimal"));
+        const char* problem = nameProblem(host);
+        if (problem == nameInvalid) return refusedLanHost(host, problem, screenKey("lanAddressNameInvalid"));
+        if (problem == nameTooLong) return refusedLanHost(host, problem, screenKey("lanAddressNameTooLong"));
         return reading;
     }
     if (labels.size() != 4 || !std::all_of(labels.begin(), labels.end(), isDecimalLabel))
@@ -72,6 +108,13 @@ HostReading readHost(const QString& host) {
     }
     reading.host = octets.join(QLatin1Char('.'));
     return reading;
+}
+
+bool writtenPlainly(const QString& host) {
+    static const QString marks = QStringLiteral("-._~");
+    if (host.startsWith(QLatin1Char('['))) return true;
+    return std::all_of(host.begin(), host.end(),
+                       [](QChar c) { return isLanDigit(c) || isAsciiLetter(c) || marks.contains(c); });
 }
 
 QString hostToUse(const QString& host) {

@@ -19,9 +19,13 @@ namespace LanAddress {
 inline constexpr const char* octetOutOfRange = "lan_address_octet_out_of_range";
 inline constexpr const char* notFourNumbers = "lan_address_not_four_numbers";
 inline constexpr const char* notDecimal = "lan_address_not_decimal";
+inline constexpr const char* nameInvalid = "lan_address_name_invalid";
+inline constexpr const char* nameTooLong = "lan_address_name_too_long";
 
-// The text as typed, trimmed, with Arabic-Indic digits as ASCII digits and the Arabic decimal and
-// thousands separators (U+066B, U+066C) as the dots they stand for on an Arabic keyboard.
+// The text as typed, trimmed, with Arabic-Indic digits as ASCII digits and every character that
+// stands for a full stop as a dot: the Arabic decimal and thousands separators (U+066B, U+066C) of
+// an Arabic keyboard, and the ideographic, full-width and half-width full stops (U+3002, U+FF0E,
+// U+FF61) of Chinese and Japanese input.
 QString typedText(const QString& text);
 
 struct HostReading {
@@ -31,10 +35,18 @@ struct HostReading {
     bool ok() const { return problem == nullptr; }
 };
 
-// Reads a host (no scheme, port or path). A text of digits and dots must be four numbers from 0 to
-// 255; numbers written in hexadecimal are refused; a bracketed IPv6 literal and a name are kept
-// as they are.
+// Reads a host (no scheme, port or path); full stops of other scripts are dots, as the system's
+// name reader takes them. A text of digits and dots must be four numbers from 0 to 255; numbers
+// written in hexadecimal are refused; an IPv6 literal is kept as it is. Anything else is a name,
+// kept as it is when the network can look it up: Latin letters, digits, hyphens and underscores in
+// parts of 1 to 63 characters joined by dots (a final dot allowed), no part starting or ending with
+// a hyphen, 253 characters at most.
 HostReading readHost(const QString& host);
+
+// Whether a host is written only with the characters an address is written with (ASCII letters,
+// digits and "-._~"), or is a bracketed IPv6 literal. Anything else names no machine on the network,
+// whatever readHost would say of it.
+bool writtenPlainly(const QString& host);
 
 // The host to use; throws a validation AppException carrying the reason and its code.
 QString hostToUse(const QString& host);

@@ -38,6 +38,11 @@ QString typedHostOf(const QString& address) {
     return authority.toLower();
 }
 
+AppException deviceHostInvalid() {
+    return AppException(TableText{screenKey("payDevHostInvalid")}, AppExceptionType::validation, std::nullopt,
+                        PosPaymentDevice::hostInvalid);
+}
+
 } // namespace
 
 PosPaymentDevice PosPaymentDevice::fromJson(const Json& json) {
@@ -107,27 +112,28 @@ QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
 }
 
 QString PosPaymentDevice::normalizeHost(const QString& text) {
-    // Digits and separators typed on an Arabic keyboard are digits and dots: left as they are, the
-    // URL parser would take them for an international name and store a punycode host ("xn--...").
+    // Digits typed on an Arabic keyboard are digits, and full stops of any script (the Arabic
+    // separators, the Chinese and Japanese full stops) are dots: left as they are, the URL parser
+    // would take them for an international name ("xn--...") or read the numbers its own way.
     QString value = LanAddress::typedText(text);
     if (value.isEmpty())
         throw AppException(TableText{screenKey("payDevHostRequired")}, AppExceptionType::validation,
                            std::nullopt, hostRequired);
     // Digits of any other script would become such a name too: refused, not turned into one.
     if (std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() > 0x7F; }))
-        throw AppException(TableText{screenKey("payDevHostInvalid")}, AppExceptionType::validation,
-                           std::nullopt, hostInvalid);
+        throw deviceHostInvalid();
     if (!value.contains(QLatin1String("://"))) value.prepend(QLatin1String("tcp://"));
     // An address's numbers are read from the text as typed: the URL parser reads them its own way
-    // (zero-padded ones as octal).
+    // (zero-padded ones as octal). A host with characters no address is written with is refused as
+    // the printers page refuses it, and the name rules are the printers' too.
     const QString typed = typedHostOf(value);
+    if (!LanAddress::writtenPlainly(typed)) throw deviceHostInvalid();
     const QString used = LanAddress::hostToUse(typed);
     const QUrl url(value, QUrl::StrictMode);
     const QString host = url.host().trimmed();
     if (!url.isValid() || host.isEmpty() ||
         std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); })) {
-        throw AppException(TableText{screenKey("payDevHostInvalid")}, AppExceptionType::validation,
-                           std::nullopt, hostInvalid);
+        throw deviceHostInvalid();
     }
     return used == typed ? host : used;
 }
