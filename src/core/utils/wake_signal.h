@@ -17,6 +17,9 @@ public:
     }
     void armFor(int milliseconds) { _timer.start(milliseconds); }
     void wake() { Q_EMIT woken(); }
+    // Whether the armed time is still running; a stop leaves the wait to be woken otherwise.
+    bool isArmed() const { return _timer.isActive(); }
+    void disarm() { _timer.stop(); }
 
 Q_SIGNALS:
     void woken();

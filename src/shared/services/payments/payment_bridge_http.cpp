@@ -224,8 +224,8 @@ QCoro::Task<PaymentBridgeResponse> sendPaymentBridgeRequest(PaymentBridgeRequest
 
     QSslSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
-    QObject::connect(&socket, &QSslSocket::readyRead, &wake, &SocketWake::woken);
-    QObject::connect(&socket, &QSslSocket::encrypted, &wake, &SocketWake::woken);
+    QObject::connect(&socket, &QSslSocket::readyRead, &wake, &SocketWake::socketEvent);
+    QObject::connect(&socket, &QSslSocket::encrypted, &wake, &SocketWake::socketEvent);
     socket.setProxy(QNetworkProxy::NoProxy);
 
     // What the socket holds before the answer reads it stays small whatever the peer sends.
