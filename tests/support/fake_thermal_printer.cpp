@@ -4,17 +4,63 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QTimer>
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
 
 namespace tpos::test {
 
+namespace {
+
+// What a slowly reading printer takes at a time, and how long it pauses in between.
+constexpr qint64 slowReadChunk = 2048;
+constexpr int slowReadPauseMs = 4;
+
+// A listening IPv4 socket on `address`:`port` whose connections start with a receive buffer of
+// `receiveBufferBytes`; -1 when it cannot be made.
+int smallBufferListener(const QHostAddress& address, quint16 port, int receiveBufferBytes) {
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0) return -1;
+    const int reuse = 1;
+    ::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(address.toIPv4Address());
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(descriptor, 64) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+} // namespace
+
 FakeThermalPrinter::FakeThermalPrinter() : FakeThermalPrinter(QHostAddress(QHostAddress::LocalHost)) {}
 
-FakeThermalPrinter::FakeThermalPrinter(const QHostAddress& address) : _address(address) {
+FakeThermalPrinter::FakeThermalPrinter(const QHostAddress& address) : FakeThermalPrinter(address, 0) {}
+
+FakeThermalPrinter::FakeThermalPrinter(const QHostAddress& address, int receiveBufferBytes)
+    : _address(address), _receiveBuffer(receiveBufferBytes) {
     _server.setMaxPendingConnections(64);
-    if (!_server.listen(_address, 0)) qFatal("fake printer cannot listen");
+    if (!listenOn(0)) qFatal("fake printer cannot listen");
     _port = _server.serverPort();
     QObject::connect(&_server, &QTcpServer::newConnection, this, &FakeThermalPrinter::onNewConnection);
+}
+
+bool FakeThermalPrinter::listenOn(quint16 port) {
+    if (_receiveBuffer <= 0) return _server.listen(_address, port);
+    const int descriptor = smallBufferListener(_address, port, _receiveBuffer);
+    if (descriptor < 0) return false;
+    if (_server.setSocketDescriptor(descriptor)) return true;
+    ::close(descriptor);
+    return false;
 }
 
 FakeThermalPrinter::~FakeThermalPrinter() {
@@ -23,7 +69,43 @@ FakeThermalPrinter::~FakeThermalPrinter() {
 }
 
 bool FakeThermalPrinter::reopen() {
-    return _server.isListening() || _server.listen(_address, _port);
+    return _server.isListening() || listenOn(_port);
+}
+
+void FakeThermalPrinter::resume() {
+    _mode = Mode::accept;
+    const QList<QTcpSocket*> stalled = std::exchange(_stalled, {});
+    for (QTcpSocket* socket : stalled) {
+        socket->setReadBufferSize(0);
+        serve(socket, false);
+    }
+}
+
+void FakeThermalPrinter::serve(QTcpSocket* socket, bool slow) {
+    auto received = std::make_shared<QByteArray>();
+    if (slow) {
+        // Qt's own buffer holds one chunk, so the system's fills and the sender waits for each.
+        socket->setReadBufferSize(slowReadChunk);
+        auto* pause = new QTimer(socket);
+        QObject::connect(pause, &QTimer::timeout, socket,
+                         [socket, received] { received->append(socket->read(slowReadChunk)); });
+        pause->start(slowReadPauseMs);
+    } else {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                         [socket, received] { received->append(socket->readAll()); });
+    }
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket, received] {
+        received->append(socket->readAll());
+        _jobs.append(*received);
+        socket->deleteLater();
+    });
+    // Whatever came before the handlers were in place.
+    if (!slow) received->append(socket->readAll());
+    // A connection that ended before the handlers were in place.
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        _jobs.append(*received);
+        socket->deleteLater();
+    }
 }
 
 void FakeThermalPrinter::onNewConnection() {
@@ -42,14 +124,7 @@ void FakeThermalPrinter::onNewConnection() {
             _stalled.append(socket);
             continue;
         }
-        auto received = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                         [socket, received] { received->append(socket->readAll()); });
-        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket, received] {
-            received->append(socket->readAll());
-            _jobs.append(*received);
-            socket->deleteLater();
-        });
+        serve(socket, _mode == Mode::slowRead);
     }
 }
 

@@ -1773,6 +1773,15 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "قد تكون الطابعة طبعت هذه المهمة: تحقق من الورق أولاً ثم أكّد إعادة الطباعة."},
     {"printingJobNotCancellable", "A job that is printing or has printed cannot be cancelled.",
      "لا يمكن إلغاء مهمة قيد الطباعة أو اكتملت طباعتها."},
+    // A network printer that took the connection and then stopped taking the job
+    // (TcpPrinterTransport): none of it (nothing printed), or only a part (it may be on paper).
+    {"printingPrinterTookNothing",
+     "The printer took none of the job: it may be off, out of paper or have its cover open.",
+     "لم تستلم الطابعة شيئاً من المهمة: ربما هي مطفأة أو نفد ورقها أو غطاؤها مفتوح."},
+    {"printingPrinterStoppedTaking",
+     "The printer stopped taking the job before its end, so part of it may have printed: it may be out of "
+     "paper or have its cover open.",
+     "توقفت الطابعة عن استلام المهمة قبل نهايتها، فربما طُبع جزء منها: ربما نفد ورقها أو غطاؤها مفتوح."},
     // Printed documents: the labels and headings of the receipt, the kitchen ticket and the shift
     // closing report (ReceiptLineBuilders::paperText). Paper keeps this wording exactly.
     {"paperOrderChangeHeading", "ORDER CHANGE", "تعديل الطلب"},

@@ -39,6 +39,12 @@ bool nothingSent(const std::exception& error) {
     return app && app->code() == TcpPrinterTransport::notSentCode();
 }
 
+// A printer that took part of the job and then stopped reading (out of paper, cover open).
+bool printerStopped(const std::exception& error) {
+    const auto* app = dynamic_cast<const AppException*>(&error);
+    return app && app->code() == TcpPrinterTransport::stoppedTakingCode();
+}
+
 // The address a job prints to, as written in its printer; empty when it has none.
 QString printerAddressOf(const LocalPrintJob& job) {
     const Json& printer = member(job.payload, "printer");
@@ -126,9 +132,10 @@ QCoro::Task<> PrintRun::write(LocalPrintJob job) {
 QCoro::Task<int> PrintRun::printPendingLocked(QStringList asked) {
     co_await recoverStalePrintingJobs(defaultStaleAfter);
     int completed = 0;
-    // Printers this run could not reach, with the reason: their other jobs fail the same way at
-    // once (certain, retried by the worker), so one printer that is off costs one attempt per run
-    // and never holds up the jobs of the others behind a connection time-out each.
+    // Printers this run could not reach, or that stopped taking a job, with the reason: their other
+    // jobs fail at once, not sent (certain, retried by the worker), so one printer that is off or
+    // out of paper costs one attempt per run and never holds up the jobs of the others behind a
+    // time-out each.
     QHash<QString, QString> unreached;
     // Only the pending jobs are read: a run costs what is due, not what is stored.
     for (const LocalPrintJob& candidate : co_await _jobs.withStatus(LocalPrintJobStatus::pending)) {
@@ -169,13 +176,16 @@ QCoro::Task<int> PrintRun::printPendingLocked(QStringList asked) {
 
         std::optional<QString> error;
         bool certain = false;
+        bool stopped = false;
         try {
             co_await send(claimed);
         } catch (const std::exception& sendError) {
             error = safeError(errorText(sendError));
             certain = nothingSent(sendError);
+            stopped = printerStopped(sendError);
         }
         if (error && certain && !address.isEmpty()) unreached.insert(address, *error);
+        if (stopped && !address.isEmpty()) unreached.insert(address, TcpPrinterTransport::tookNothingText());
 
         LocalPrintJob outcome = claimed;
         outcome.claimToken.reset();

@@ -40,10 +40,11 @@ struct PrintRunOptions {
 // Prints the jobs of "print_jobs": claims the pending ones oldest first, renders each once with the
 // thermal rasteriser, sends it once per copy (raw TCP, or the host's channel for printers installed
 // in Windows) and records it completed or failed. Every run of the process waits its turn on one
-// chain, so two runs never send the same job. A failed attempt after the first byte of a job left is
-// stored as uncertain: the printer may have printed it, so only a cashier's confirmed retry prints it
-// again. One before that (no printer, a bad address, a refused or unanswered connection) is certain:
-// nothing printed, and the queue worker puts it back by itself.
+// chain, so two runs never send the same job. A failed attempt after the printer took the first byte
+// of a job is stored as uncertain: the printer may have printed it, so only a cashier's confirmed
+// retry prints it again. One before that (no printer, a bad address, a refused or unanswered
+// connection, a printer that took none of it) is certain: nothing printed, and the queue worker puts
+// it back by itself.
 // Must be owned by a shared pointer (a run keeps its print run alive).
 class PrintRun : public std::enable_shared_from_this<PrintRun> {
 public:

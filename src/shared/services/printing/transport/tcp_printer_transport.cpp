@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/lan_address.h"
+#include "shared/services/network/socket_delivery.h"
 #include "shared/services/network/socket_wake.h"
 
 #include <QDeadlineTimer>
@@ -21,6 +22,18 @@ AppException socketFailure(const QTcpSocket& socket) {
 // Nothing of the job has left the terminal: the printer cannot have printed it.
 AppException notSent(const QString& message, AppExceptionType type) {
     return AppException(message, type, std::nullopt, TcpPrinterTransport::notSentCode());
+}
+
+// The printer stopped taking the job after `taken` of its bytes: with none, nothing can have printed.
+AppException stoppedTaking(qint64 taken) {
+    if (taken <= 0) {
+        return AppException(TcpPrinterTransport::tookNothingText(),
+                            TableText{screenKey("printingPrinterTookNothing")}, AppExceptionType::timeout,
+                            std::nullopt, TcpPrinterTransport::notSentCode());
+    }
+    return AppException(TcpPrinterTransport::stoppedTakingText(),
+                        TableText{screenKey("printingPrinterStoppedTaking")}, AppExceptionType::timeout,
+                        std::nullopt, TcpPrinterTransport::stoppedTakingCode());
 }
 
 // Waits until `done` holds, the socket fails or the deadline passes.
@@ -71,17 +84,44 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
         }
 
         if (socket.write(bytes) != bytes.size()) throw socketFailure(socket);
-        co_await waitUntil(
-            socket, wake, QDeadlineTimer(_timeouts.flush), [&socket] { return socket.bytesToWrite() == 0; },
-            QStringLiteral("Sending to the printer timed out."));
-        // A peer that hung up while the last bytes were handed over is a failure, not a print.
-        if (socket.error() != QAbstractSocket::UnknownSocketError) throw socketFailure(socket);
+        co_await waitUntilTaken(socket, wake, bytes.size());
     } catch (...) {
+        // Given up: what the system still holds for the printer is dropped, not delivered later.
+        SocketDelivery::resetOnClose(socket.socketDescriptor());
         socket.abort();
         throw;
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState) socket.abort();
+}
+
+std::optional<qint64> TcpPrinterTransport::unacknowledged(const QTcpSocket& socket) const {
+    if (_unacknowledged) return _unacknowledged(socket);
+    return SocketDelivery::unacknowledgedBytes(socket.socketDescriptor());
+}
+
+QCoro::Task<void> TcpPrinterTransport::waitUntilTaken(QTcpSocket& socket, SocketWake& wake,
+                                                      qint64 total) const {
+    // Bytes the printer has not taken yet: those still in the program's buffer and those the system
+    // holds unacknowledged. The printer keeps its time while it takes more.
+    qint64 outstanding = total;
+    QDeadlineTimer deadline(_timeouts.flush);
+    for (;;) {
+        // A peer that hung up or reset before taking the last byte is a failure, not a print.
+        if (socket.error() != QAbstractSocket::UnknownSocketError) throw socketFailure(socket);
+        if (socket.state() == QAbstractSocket::UnconnectedState) throw socketFailure(socket);
+        const qint64 now = socket.bytesToWrite() + unacknowledged(socket).value_or(0);
+        if (now <= 0) co_return;
+        if (now < outstanding) {
+            outstanding = now;
+            deadline = QDeadlineTimer(_timeouts.flush);
+        }
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining <= 0) throw stoppedTaking(total - outstanding);
+        // Acknowledgements raise no signal: they are looked at again after a short while.
+        wake.armFor(std::min<qint64>(remaining, ackPollInterval.count()));
+        co_await qCoro(&wake, &SocketWake::woken);
+    }
 }
 
 QCoro::Task<void> TcpPrinterTransport::sendCopies(QString host, std::optional<int> port,

@@ -13,33 +13,57 @@ class QTcpSocket;
 
 namespace tpos {
 
-// Raw TCP delivery to a network thermal printer: connect, write every byte, flush, close. Nothing is
-// read back; a printer that takes the bytes has printed as far as the program can know.
+class SocketWake;
+
+// Raw TCP delivery to a network thermal printer: connect, write every byte, wait until the printer
+// has acknowledged every one of them, close. Nothing is read back: a job the printer's side has
+// taken whole has printed as far as the program can know. Bytes the system still holds for a
+// printer that stopped reading (out of paper, cover open, a full buffer, switched off) are not a
+// print: the send fails, and its connection is reset, so they never reach the printer later.
 class TcpPrinterTransport {
 public:
     static constexpr int defaultPort = 9100;
 
     struct Timeouts {
         std::chrono::milliseconds connect{8000};
+        // The longest the printer may go without taking more of the job: a slow printer that keeps
+        // reading finishes a long document, one that stopped fails this long after its last byte.
         std::chrono::milliseconds flush{8000};
     };
+    // How often the printer's acknowledgements are looked at while the job is under way.
+    static constexpr std::chrono::milliseconds ackPollInterval{20};
 
     // Starts the connection a send writes to. The default connects the socket to the host and port;
     // a test puts its own in place to see where a send goes without owning that port.
     using Connector = std::function<void(QTcpSocket& socket, const QString& host, quint16 port)>;
+    // The bytes written into the socket that the printer has not acknowledged; none where the system
+    // does not tell (then a send ends once the program's own buffer is empty). The default asks the
+    // system (SocketDelivery); a test puts its own in place to play a printer that took nothing.
+    using Unacknowledged = std::function<std::optional<qint64>(const QTcpSocket& socket)>;
 
     TcpPrinterTransport() = default;
     explicit TcpPrinterTransport(Timeouts timeouts) : _timeouts(timeouts) {}
-    TcpPrinterTransport(Timeouts timeouts, Connector connector)
-        : _timeouts(timeouts), _connector(std::move(connector)) {}
+    TcpPrinterTransport(Timeouts timeouts, Connector connector, Unacknowledged unacknowledged = {})
+        : _timeouts(timeouts), _connector(std::move(connector)), _unacknowledged(std::move(unacknowledged)) {}
 
-    // The AppException code of a failure before any byte was written (a bad address, a refused or
-    // unanswered connection): the printer cannot have printed anything.
+    // The AppException code of a failure before any byte reached the printer (a bad address, a
+    // refused or unanswered connection, a printer that took none of the job): the printer cannot
+    // have printed anything.
     static QString notSentCode() { return QStringLiteral("print_not_sent"); }
+    // The code of a failure after the printer took part of the job and then stopped taking it: it
+    // may have printed that part, and it takes nothing more for now.
+    static QString stoppedTakingCode() { return QStringLiteral("print_printer_stopped"); }
+    // The failures of a printer that took the connection and then stopped taking the job: it took
+    // none of it (with notSentCode), or only a part (with stoppedTakingCode).
+    static QString tookNothingText() { return QStringLiteral("The printer took none of the job."); }
+    static QString stoppedTakingText() {
+        return QStringLiteral("The printer stopped taking the job before its end.");
+    }
 
-    // One connection carrying `bytes`. `port` none means 9100; the host is read as LanAddress reads
-    // it, so a zero-padded address reaches the machine it names. Throws AppException: "TCP printer
-    // host is missing.", "TCP printer port is invalid.", the address's reason, a time-out, or the
+    // One connection carrying `bytes`; it ends once the printer has acknowledged them all. `port`
+    // none means 9100; the host is read as LanAddress reads it, so a zero-padded address reaches the
+    // machine it names. Throws AppException: "TCP printer host is missing.", "TCP printer port is
+    // invalid.", the address's reason, a time-out, a printer that stopped taking the job, or the
     // platform's socket error.
     QCoro::Task<void> send(QString host, std::optional<int> port, QByteArray bytes) const;
 
@@ -49,8 +73,13 @@ public:
                                  int copies) const;
 
 private:
+    std::optional<qint64> unacknowledged(const QTcpSocket& socket) const;
+    // Waits until the printer has acknowledged all `total` bytes written to the socket.
+    QCoro::Task<void> waitUntilTaken(QTcpSocket& socket, SocketWake& wake, qint64 total) const;
+
     Timeouts _timeouts;
     Connector _connector;
+    Unacknowledged _unacknowledged;
 };
 
 } // namespace tpos

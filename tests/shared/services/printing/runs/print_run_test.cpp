@@ -530,6 +530,68 @@ TEST_F(PrintRunTest, WorkerPrintsAtStartAndOnItsTicks) {
     EXPECT_FALSE(worker->isRunning());
 }
 
+// A receipt printer that takes the connection and stops reading (out of paper, cover open) has not
+// printed the receipt the system still holds for it: the job fails as one that may have printed in
+// part, is told as any failed receipt, is left to the cashier (the worker never prints it again by
+// itself), and the printer, once it reads again, never gets the rest of it behind the cashier's back.
+// Its next job is not tried in the same run: not sent, it prints by itself once the printer reads.
+TEST_F(PrintRunTest, AReceiptThePrinterStoppedTakingIsNotPrintedAndNeverComesOutLater) {
+    FakeThermalPrinter stopped(QHostAddress(QHostAddress::LocalHost), 2048);
+    stopped.setMode(FakeThermalPrinter::Mode::stall);
+    const Json payload = test::receiptPayload("both", 12);
+    EXPECT_GE(await(ThermalReceiptRasterizer().buildEscPos("receipt", payload)).bytes.size(), 64 * 1024);
+    const Json stoppedPrinter = printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(stopped.port()));
+    const LocalPrintJob receipt = addJob(stoppedPrinter, 1, "receipt", payload);
+    const LocalPrintJob next = addJob(stoppedPrinter, 1, "receipt", payload);
+    auto run = makeRun();
+    std::vector<LocalPrintJob> told;
+    QObject::connect(run->events(), &PrintRunEvents::attemptFailed,
+                     [&told](const LocalPrintJob& job) { told.push_back(job); });
+    EXPECT_EQ(await(run->printPendingJobs()), 0);
+
+    const LocalPrintJob failed = stored(receipt.id);
+    EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(failed.uncertainResult) << "the printer holds the start of it";
+    EXPECT_EQ(failed.lastError, TcpPrinterTransport::stoppedTakingText());
+    const LocalPrintJob notSent = stored(next.id);
+    EXPECT_EQ(notSent.status, LocalPrintJobStatus::failed);
+    EXPECT_FALSE(notSent.uncertainResult);
+    EXPECT_EQ(notSent.lastError, TcpPrinterTransport::tookNothingText());
+    EXPECT_EQ(stopped.connectionCount(), 1) << "one printer that stopped costs one attempt";
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].id, receipt.id);
+
+    stopped.resume();
+    ASSERT_TRUE(stopped.waitForJobs(1, 30000));
+    EXPECT_FALSE(DecodedEscPos::decode(stopped.jobs()[0]).ok) << "only what it had taken arrived";
+    auto worker = std::make_shared<PrintQueueWorker>(run);
+    EXPECT_EQ(await(worker->flush(true)), 1);
+    EXPECT_EQ(stored(next.id).status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(stored(receipt.id).status, LocalPrintJobStatus::failed) << "waits for the cashier's word";
+    ASSERT_TRUE(stopped.waitForJobs(2, 30000));
+    EXPECT_TRUE(DecodedEscPos::decode(stopped.jobs()[1]).ok);
+    EXPECT_EQ(stopped.connectionCount(), 2);
+}
+
+// A printer that reads slowly but keeps reading prints the receipt whole, once.
+TEST_F(PrintRunTest, AReceiptAPrinterTakesSlowlyButWhollyIsPrintedOnce) {
+    FakeThermalPrinter slow(QHostAddress(QHostAddress::LocalHost), 2048);
+    slow.setMode(FakeThermalPrinter::Mode::slowRead);
+    const Json payload = test::receiptPayload("both", 12);
+    const LocalPrintJob receipt =
+        addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(slow.port())), 1, "receipt", payload);
+    PrintRunOptions options;
+    options.tcp.connect = 60s;
+    options.tcp.flush = 60s; // the reader shares this thread with the run: room on a loaded machine
+    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    EXPECT_EQ(await(run->printPendingJobs()), 1);
+    EXPECT_EQ(stored(receipt.id).status, LocalPrintJobStatus::completed);
+    ASSERT_TRUE(slow.waitForJobs(1, 30000));
+    const DecodedEscPos printed = DecodedEscPos::decode(slow.jobs()[0]);
+    EXPECT_TRUE(printed.ok) << printed.error.toStdString();
+    EXPECT_EQ(slow.connectionCount(), 1);
+}
+
 TEST(PrintRunErrorTextTest, LeadingExceptionWordIsDroppedAndTextCut) {
     EXPECT_EQ(PrintRun::safeError("SocketException:  Connection refused"), "Connection refused");
     EXPECT_EQ(PrintRun::safeError("Error: SocketException: x"), "Error: SocketException: x");

@@ -188,10 +188,87 @@ TEST(TcpPrinterTransportTest, StalledPrinterTimesOutInsteadOfHoldingTheChain) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(transportFailureOf(TcpPrinterTransport(timeouts).send(localhost, printer.port(), big)),
-              QStringLiteral("Sending to the printer timed out."));
+              TcpPrinterTransport::stoppedTakingText());
     // The limit holds from below; the upper bound only tells a time-out from a send that hangs.
     EXPECT_GE(timer.elapsed(), 400);
     EXPECT_LT(timer.elapsed(), 30'000);
+}
+
+namespace {
+
+// A receipt as a printer gets it: at least 64 KB, more than a printer that stopped reading takes
+// into its small buffer, and less than the system's send buffer, which takes it all at once.
+EscPosDocument largeReceipt() {
+    const EscPosDocument document =
+        await(ThermalReceiptRasterizer().buildEscPos("receipt", test::receiptPayload("both", 12)));
+    EXPECT_GE(document.bytes.size(), 64 * 1024);
+    return document;
+}
+
+// A printer that takes connections with a receive buffer of 2 KB (the listener's own, so the
+// connection starts with it).
+constexpr int smallPrinterBuffer = 2048;
+
+} // namespace
+
+// A printer that takes the connection and stops reading (out of paper, cover open) has not printed a
+// job the system still holds for it: the send fails when it has taken nothing more for the time
+// limit, and as never sent when it took none of it. The connection is reset, so the printer, once
+// it reads again, gets only what it had taken, never the whole job behind the cashier's back.
+TEST(TcpPrinterTransportTest, AJobThePrinterDidNotTakeWholeIsNotSent) {
+    const EscPosDocument receipt = largeReceipt();
+    // As the system tells it, and as it would for a printer switched off once connected: every
+    // byte the program handed over is still unacknowledged.
+    const qint64 size = receipt.bytes.size();
+    const TcpPrinterTransport::Unacknowledged nothingTaken = [size](const QTcpSocket& socket) {
+        return std::optional<qint64>(size - socket.bytesToWrite());
+    };
+    struct Case {
+        const char* why;
+        TcpPrinterTransport::Unacknowledged unacknowledged;
+        QString error;
+        bool notSent;
+    };
+    const Case cases[] = {
+        {"it took the first bytes into its buffer", {}, TcpPrinterTransport::stoppedTakingText(), false},
+        {"it acknowledged nothing", nothingTaken, TcpPrinterTransport::tookNothingText(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        FakeThermalPrinter printer(QHostAddress(QHostAddress::LocalHost), smallPrinterBuffer);
+        printer.setMode(FakeThermalPrinter::Mode::stall);
+        TcpPrinterTransport::Timeouts timeouts;
+        timeouts.connect = 60s;
+        timeouts.flush = 500ms;
+        const TcpPrinterTransport transport(timeouts, {}, c.unacknowledged);
+        std::optional<AppException> failure;
+        try {
+            await(transport.send(localhost, printer.port(), receipt.bytes));
+        } catch (const AppException& error) {
+            failure = error;
+        }
+        ASSERT_TRUE(failure) << "a job the printer holds no byte of past its buffer is no print";
+        EXPECT_EQ(failure->message(), c.error);
+        EXPECT_EQ(failure->code() == TcpPrinterTransport::notSentCode(), c.notSent);
+
+        printer.resume();
+        ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
+        EXPECT_LE(printer.jobs().constFirst().size(), 4 * smallPrinterBuffer)
+            << "the rest was dropped with the connection";
+        EXPECT_FALSE(DecodedEscPos::decode(printer.jobs().constFirst()).ok);
+        EXPECT_EQ(printer.connectionCount(), 1);
+    }
+}
+
+// A printer that reads slowly but keeps reading gets the whole job, once, and the send succeeds.
+TEST(TcpPrinterTransportTest, ASlowPrinterThatKeepsReadingGetsTheWholeJob) {
+    const EscPosDocument receipt = largeReceipt();
+    FakeThermalPrinter printer(QHostAddress(QHostAddress::LocalHost), smallPrinterBuffer);
+    printer.setMode(FakeThermalPrinter::Mode::slowRead);
+    await(patientTransport().send(localhost, printer.port(), receipt.bytes));
+    ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
+    EXPECT_EQ(printer.jobs().constFirst(), receipt.bytes);
+    EXPECT_EQ(printer.connectionCount(), 1);
 }
 
 TEST(TcpPrinterTransportTest, FailedCopyStopsTheRunAfterEarlierCopiesPrinted) {
