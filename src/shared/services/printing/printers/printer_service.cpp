@@ -133,6 +133,12 @@ QCoro::Task<std::vector<PosPrinter>> PrinterService::availablePrinters(Json prin
     co_return (co_await overlaidPrinters(std::move(printers))).printers;
 }
 
+QCoro::Task<std::optional<PosPrinter>> PrinterService::printerNow(Json printers, QString id) {
+    for (PosPrinter& printer : co_await availablePrinters(std::move(printers)))
+        if (printer.id() == id) co_return std::move(printer);
+    co_return std::nullopt;
+}
+
 std::optional<PosPrinter> PrinterService::defaultPrinter(const std::vector<PosPrinter>& printers,
                                                          const QString& usage) {
     const bool kitchen = usage == QLatin1String("kitchen");

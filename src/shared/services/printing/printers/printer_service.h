@@ -79,6 +79,9 @@ public:
     // Register printers overlaid by this device's printers: a local printer with a register
     // printer's id takes its place, the others follow.
     virtual QCoro::Task<std::vector<PosPrinter>> availablePrinters(Json printers);
+    // The printer with this id among the available printers (`printers` as above); none when it is
+    // not among them (removed from this device, or no longer the register's).
+    QCoro::Task<std::optional<PosPrinter>> printerNow(Json printers, QString id);
     // The printer for "customer" receipts or "kitchen" tickets among `printers`, or none: the one
     // chosen on this device, else the first flagged, else by usage. Receipts, kitchen tickets and
     // the printers page's stars all follow it.

@@ -5,9 +5,11 @@
 #include "core/utils/detached_task.h"
 #include "core/utils/serial_chain.h"
 #include "core/utils/wake_signal.h"
+#include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/printers/pos_printer.h"
+#include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 
@@ -57,6 +59,17 @@ AppException asNotSent(const std::exception& error) {
     return AppException(app ? app->message() : QString::fromUtf8(error.what()),
                         app ? app->type() : AppExceptionType::unknown, std::nullopt,
                         TcpPrinterTransport::notSentCode());
+}
+
+// The job's settings with the paper of its printer as set up now written over them, as a job made
+// now would get it: the picture is never wider than the head it goes to.
+Json onPrinterPaperNow(Json settings, const PosPrinter& printerNow) {
+    const Json& own = printerNow.settings();
+    if (!own.is_object()) return settings;
+    for (const char* key : {"paper_width_mm", "paper_size"}) {
+        if (const auto value = own.find(key); value != own.end()) settings[key] = *value;
+    }
+    return settings;
 }
 
 // The outcome of a channel call that may outlive the wait for it.
@@ -246,8 +259,15 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
     *uriOut = uri;
     *uriTextOut = uriText;
 
+    Json payload = job.payload;
+    if (_options.printerNow && !printer.id().isEmpty()) {
+        auto lookingUp = _options.printerNow(printer.id());
+        if (const std::optional<PosPrinter> now = co_await std::move(lookingUp))
+            payload["receipt_settings"] = onPrinterPaperNow(map(member(payload, "receipt_settings")), *now);
+    }
+
     std::optional<QByteArray> logo;
-    const Json settings = map(member(job.payload, "receipt_settings"));
+    const Json settings = map(member(payload, "receipt_settings"));
     // The receipt settings' own rule, as the preview reads it: only a "no" word leaves the logo out.
     if (job.type == QLatin1String("receipt") && ReceiptSettings::flag(settings, "show_logo")) {
         const QString logoUrl = text(member(settings, "logo_url"));
@@ -255,7 +275,7 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
     }
 
     // Rendered once; copies resend it (without the drawer pulse after the first).
-    co_return co_await _rasterizer.buildEscPos(job.type, job.payload, logo);
+    co_return co_await _rasterizer.buildEscPos(job.type, std::move(payload), logo);
 }
 
 QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes) {
@@ -417,10 +437,34 @@ QCoro::Task<int> PrintRun::removeFinishedJobs(std::chrono::hours retention) {
     co_return co_await _jobs.removeFinishedBefore(cutoff);
 }
 
-const Provider<PrintRun> printRunProvider{"printRun", [](ProviderContainer& container) {
-                                              return std::make_shared<PrintRun>(
-                                                  container.read(offlineStoreProvider),
-                                                  container.read(rawPrinterChannelProvider));
-                                          }};
+namespace {
+
+// The printer with this id as a job made now would find it: among this device's printers and those
+// of the register context loaded now. The context is not loaded for it: before the first load only
+// this device's printers are known.
+QCoro::Task<std::optional<PosPrinter>> registeredPrinterNow(ProviderContainer* container, QString id) {
+    Json registerPrinters = Json::array();
+    if (container->exists(posBootstrapControllerProvider)) {
+        const std::optional<PosBootstrap>& loaded =
+            container->read(posBootstrapControllerProvider)->loadedRecord();
+        if (loaded) registerPrinters = loaded->printers;
+    }
+    std::shared_ptr<PrinterService> printers = container->read(printerServiceProvider);
+    co_return co_await printers->printerNow(std::move(registerPrinters), std::move(id));
+}
+
+} // namespace
+
+const Provider<PrintRun> printRunProvider{
+    "printRun", [](ProviderContainer& container) {
+        // The container outlives the run, as the root
+        // container does; the printers are read at print time.
+        ProviderContainer* source = &container;
+        PrintRunOptions options;
+        options.printerNow = [source](QString id) { return registeredPrinterNow(source, std::move(id)); };
+        return std::make_shared<PrintRun>(container.read(offlineStoreProvider),
+                                          container.read(rawPrinterChannelProvider),
+                                          std::make_shared<SystemClock>(), uuidV4, options);
+    }};
 
 } // namespace tpos

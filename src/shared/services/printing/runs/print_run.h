@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/rendering/receipt_logo_loader.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/runs/local_print_job.h"
@@ -29,12 +30,17 @@ class RawPrinterChannel;
 class SerialChain;
 struct PrinterConnectionUri;
 
-// Time and size limits of a print run's waits.
+// The printer with this id as it is set up now; none when this device no longer has it.
+using PrinterNow = std::function<QCoro::Task<std::optional<PosPrinter>>(QString printerId)>;
+
+// Time and size limits of a print run's waits, and where it finds a printer as it is now.
 struct PrintRunOptions {
     TcpPrinterTransport::Timeouts tcp;
     std::chrono::milliseconds channelTimeout{20000};
     LogoDownloadLimits logo;
     ReceiptLogoLoader::Fetch logoFetch = downloadLogo;
+    // Without it a job prints on the paper it was made for.
+    PrinterNow printerNow;
 };
 
 // Prints the jobs of "print_jobs": claims the pending ones oldest first, renders each once with the
@@ -44,7 +50,9 @@ struct PrintRunOptions {
 // of a job is stored as uncertain: the printer may have printed it, so only a cashier's confirmed
 // retry prints it again. One before that (no printer, a bad address, a refused or unanswered
 // connection, a printer that took none of it) is certain: nothing printed, and the queue worker puts
-// it back by itself.
+// it back by itself. A job keeps its document and language, but is drawn as wide as the head of its
+// printer as that printer is set up when it prints (a printer changed to narrower paper meanwhile
+// gets a narrower picture, never one cut at its edge).
 // Must be owned by a shared pointer (a run keeps its print run alive).
 class PrintRun : public std::enable_shared_from_this<PrintRun> {
 public:

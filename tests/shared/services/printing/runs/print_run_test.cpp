@@ -17,6 +17,7 @@
 #include "support/failing_offline_store.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
+#include "support/permission_cases.h"
 #include "support/print_fixtures.h"
 #include "support/sample_print_payloads.h"
 
@@ -590,6 +591,58 @@ TEST_F(PrintRunTest, AReceiptAPrinterTakesSlowlyButWhollyIsPrintedOnce) {
     const DecodedEscPos printed = DecodedEscPos::decode(slow.jobs()[0]);
     EXPECT_TRUE(printed.ok) << printed.error.toStdString();
     EXPECT_EQ(slow.connectionCount(), 1);
+}
+
+// A job keeps its document and language but is drawn for the paper its printer has when it prints:
+// a receipt made while the printer was set to 80 mm, printed after a manager changed it to 58 mm,
+// is 384 dots wide (not 576 cut at the head's edge); the other way round, 576. Printed through the
+// program's own print run, which finds the printer as it is now.
+TEST_F(PrintRunTest, AJobIsDrawnForThePaperItsPrinterHasWhenItPrints) {
+    struct Case {
+        const char* why;
+        const char* madeFor;
+        double madeWidth;
+        const char* printedOn;
+        double printedWidth;
+        int dots;
+    };
+    const Case cases[] = {
+        {"80 mm, then 58 mm", "80mm", 80, "58mm", 58, 384},
+        {"58 mm, then 80 mm", "58mm", 58, "80mm", 80, 576},
+        {"80 mm, then 57 mm paper", "80mm", 80, "58mm", 57, 384},
+    };
+    int sale = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto ownStore = std::make_shared<MemoryOfflineStore>();
+        ProviderContainer container;
+        container.overrideWith(offlineStoreProvider, std::static_pointer_cast<OfflineStore>(ownStore));
+        container.overrideWith(rawPrinterChannelProvider, std::static_pointer_cast<RawPrinterChannel>(host));
+        const std::shared_ptr<PrinterService> service = container.read(printerServiceProvider);
+        service->setSetUpBy([] { return tpos::testing::employeeWith("1", "manager", std::nullopt); });
+        PrinterSetup setup;
+        setup.name = QStringLiteral("Front");
+        setup.connectionUri = printerUri();
+        setup.usage = QStringLiteral("customer");
+        setup.language = QStringLiteral("en");
+        setup.paperSize = QString::fromLatin1(c.madeFor);
+        setup.paperWidthMm = c.madeWidth;
+        const PosPrinter front = await(service->saveLocalPrinter(setup));
+        const QByteArray uuid = QStringLiteral("sale-%1").arg(++sale).toUtf8();
+        const LocalPrintJob receipt = await(service->enqueueReceipt(
+            Json::array(), PrintableInvoice(printfx::invoice(uuid.constData()), QStringLiteral("1-00001"))));
+
+        setup.paperSize = QString::fromLatin1(c.printedOn);
+        setup.paperWidthMm = c.printedWidth;
+        await(service->updatePrinterSettings(front, setup));
+        const int before = printer.jobs().size();
+        EXPECT_EQ(await(service->printPendingJobs()), 1);
+        ASSERT_TRUE(printer.waitForJobs(before + 1));
+        const DecodedEscPos printed = DecodedEscPos::decode(printer.jobs().back());
+        ASSERT_TRUE(printed.ok) << printed.error.toStdString();
+        EXPECT_EQ(printed.widthDots, c.dots);
+        EXPECT_EQ(await(service->job(receipt.id))->payload, receipt.payload) << "the job itself is kept";
+    }
 }
 
 TEST(PrintRunErrorTextTest, LeadingExceptionWordIsDroppedAndTextCut) {
