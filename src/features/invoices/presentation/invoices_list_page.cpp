@@ -566,6 +566,7 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
         auto requeue = run->requeueStuckJobs();
         PrintRun::StuckJobs stuck = co_await std::move(requeue);
         int returned = stuck.requeued;
+        QStringList returnedIds(stuck.requeuedIds.begin(), stuck.requeuedIds.end());
         // What may be on paper already is named and prints again only once the cashier has looked.
         if (!stuck.uncertain.empty() && guard) {
             const PrintJobTexts paper(this);
@@ -577,15 +578,32 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
             const std::optional<bool> answer = co_await std::move(asking);
             if (answer == true && guard) {
                 std::vector<QString> ids;
-                for (const LocalPrintJob& job : stuck.uncertain)
+                for (const LocalPrintJob& job : stuck.uncertain) {
                     ids.push_back(job.id);
+                    returnedIds << job.id;
+                }
                 auto confirming = run->requeueConfirmed(std::move(ids));
                 returned += co_await std::move(confirming);
             }
         }
-        printers->printPendingJobsInBackground();
+        // The cashier waits for the paper: what went back prints now, and what did not print is
+        // said, as a sale says it, instead of a success.
+        std::vector<LocalPrintJob> notPrinted;
+        if (returned < 1) {
+            printers->printPendingJobsInBackground();
+        } else {
+            auto printing = printers->printPendingJobs(returnedIds);
+            co_await std::move(printing);
+            for (const QString& id : std::as_const(returnedIds)) {
+                auto reading = printers->job(id);
+                const std::optional<LocalPrintJob> job = co_await std::move(reading);
+                if (job && job->status == LocalPrintJobStatus::failed) notPrinted.push_back(*job);
+            }
+        }
         if (guard) {
-            if (returned < 1)
+            if (!notPrinted.empty())
+                AppToast::show(this, notPrintedWarning(notPrinted, returned), ToastKind::warning);
+            else if (returned < 1)
                 AppToast::show(this, texts.invoicesNoStuckJobs(), ToastKind::success);
             else
                 AppToast::show(this, texts.invoicesStuckReturned(QString::number(returned)),
@@ -599,6 +617,19 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
     if (!guard) co_return;
     _printStuckRunning = false;
     refreshBusyMarks();
+}
+
+QString InvoicesListPage::notPrintedWarning(const std::vector<LocalPrintJob>& jobs, int returned) const {
+    const PrintJobTexts paper(this);
+    QStringList lines;
+    for (const LocalPrintJob& job : jobs) {
+        if (!PrintJobTexts::isCashiersPaper(job)) continue;
+        if (lines.size() == maxNotPrintedLines) break;
+        lines << paper.attemptFailed(job);
+    }
+    // Only other paper (a shift report) failed: the count, as a warning.
+    if (lines.isEmpty()) return InvoiceTexts(this).invoicesStuckReturned(QString::number(returned));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString InvoicesListPage::failureText(const std::exception& error, const QString& languageCode) {
@@ -843,13 +874,17 @@ QCoro::Task<> InvoicesListPage::reprintInvoice(PosInvoice invoice) {
             printers, PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()));
         const LocalPrintJob queued = co_await std::move(queueing);
         // The cashier waits on this paper: the run prints it now, and the toast says whether it
-        // printed or waits in the queue (no printer answering).
+        // printed or, as a sale says it, why it did not.
         co_await service->printPendingJobs({queued.id});
         const std::optional<LocalPrintJob> after = co_await service->job(queued.id);
-        const bool printed = after && after->status == LocalPrintJobStatus::completed;
-        if (guard)
-            AppToast::show(this, printed ? texts.invoiceReprinted() : texts.invoiceReprintQueued(),
-                           printed ? ToastKind::success : ToastKind::warning);
+        if (guard) {
+            if (after && after->status == LocalPrintJobStatus::completed)
+                AppToast::show(this, texts.invoiceReprinted(), ToastKind::success);
+            else if (after && after->status == LocalPrintJobStatus::failed)
+                AppToast::show(this, PrintJobTexts(this).attemptFailed(*after), ToastKind::warning);
+            else
+                AppToast::show(this, texts.invoiceReprintQueued(), ToastKind::warning);
+        }
     } catch (const std::exception& error) {
         if (guard)
             AppToast::show(this, texts.invoiceReprintFailed() + failureText(error, texts.languageCode()),

@@ -27,6 +27,7 @@ class InvoiceTexts;
 class PosBootstrapController;
 class PosInvoiceController;
 class PrintRun;
+struct LocalPrintJob;
 class PrinterService;
 
 // "/invoices": every invoice stored on this device, newest first, with the device's sales figures,
@@ -92,6 +93,8 @@ public:
 
     // The refusal's text after the action's prefix: the message, else its code, else "Unknown error".
     static QString failureText(const std::exception& error, const QString& languageCode);
+    // Lines of the warning of stuck jobs that failed again.
+    static constexpr int maxNotPrintedLines = 3;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +103,9 @@ private:
     // The cashiers' and register's names in the screen's language, from the staff records of the
     // last load and the register context as it is now.
     InvoiceShownNames shownNames() const;
+    // The warning of returned jobs whose attempt failed again: a sale's warning for each receipt
+    // or kitchen ticket (the printer, and whether it prints by itself once back).
+    QString notPrintedWarning(const std::vector<LocalPrintJob>& jobs, int returned) const;
     void showState();
     // Table or cards for the list's width.
     void fitRowsToWidth();

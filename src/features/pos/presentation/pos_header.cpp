@@ -11,6 +11,7 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/print_job_texts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -565,16 +566,23 @@ void PosHeader::printLastInvoice() {
         QString message;
         ToastKind kind = ToastKind::failure;
         try {
-            const PosReceiptActions::LastInvoicePrint result =
+            const PosReceiptActions::LastInvoiceReprint result =
                 co_await receipts->printLastInvoice(std::move(printers));
-            switch (result) {
+            switch (result.outcome) {
             case PosReceiptActions::LastInvoicePrint::noInvoice: message = texts.noPreviousInvoice(); break;
             case PosReceiptActions::LastInvoicePrint::printed:
                 message = texts.lastInvoiceSent();
                 kind = ToastKind::success;
                 break;
             case PosReceiptActions::LastInvoicePrint::notPrinted:
-                message = texts.lastInvoiceNotPrinted();
+                // An attempt that failed is told as a sale tells it: the printer, and whether the
+                // receipt prints by itself once it is back.
+                if (result.job && result.job->status == LocalPrintJobStatus::failed) {
+                    message = PrintJobTexts(language).attemptFailed(*result.job);
+                    kind = ToastKind::warning;
+                } else {
+                    message = texts.lastInvoiceNotPrinted();
+                }
                 break;
             }
         } catch (const std::exception&) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tpos;
@@ -422,20 +423,80 @@ TEST_F(InvoicesListUi, ReprintQueuesAJobThatReachesThePrinterWithAutomaticPrinti
     EXPECT_EQ(jobs[0].invoiceReference, storedSale(1).localOfflineUuid);
 }
 
-// A reprint whose printer does not answer waits in the print queue, and the toast says so.
-TEST_F(InvoicesListUi, AReprintThatCouldNotPrintSaysItWaitsInTheQueue) {
-    Json settings = Json{{"usage", "customer"}, {"paper_width_mm", 80}};
-    setContext(Json::array({printfx::printer(
-        "p1", "Front", settings,
-        QStringLiteral("tcp://127.0.0.1:%1").arg(refusedLoopbackPort).toUtf8().constData())}));
+namespace {
+
+// The warning a sale gives when its receipt's printer cannot be reached (after the paper's name).
+const QString frontIsOff =
+    QStringLiteral("did not print: printer “\u2068Front\u2069” cannot be reached. It will "
+                   "print by itself when the printer is back.");
+
+Json frontPrinterOff() {
+    return Json::array({printfx::printer(
+        "p1", "Front", Json{{"usage", "customer"}, {"paper_width_mm", 80}},
+        QStringLiteral("tcp://127.0.0.1:%1").arg(refusedLoopbackPort).toUtf8().constData())});
+}
+
+// The receipt of order 1-00044 for `printer`, tried once.
+LocalPrintJob receiptOfOrder44(Json printer) {
+    Json payload = test::receiptPayload("en");
+    payload["receipt"]["invoice_number"] = "1-00044";
+    payload["printer"] = std::move(printer);
+    LocalPrintJob receipt;
+    receipt.id = QStringLiteral("receipt:sale-44:p1");
+    receipt.type = QStringLiteral("receipt");
+    receipt.payload = payload;
+    receipt.createdAt = SystemClock().now();
+    receipt.attemptCount = 1;
+    return receipt;
+}
+
+// That receipt on the printer that is off, failed when the printer refused it (certain: nothing
+// printed).
+LocalPrintJob receiptFailedOnFront() {
+    LocalPrintJob receipt = receiptOfOrder44(frontPrinterOff()[0]);
+    receipt.status = LocalPrintJobStatus::failed;
+    receipt.lastError = QStringLiteral("Connection refused");
+    return receipt;
+}
+
+} // namespace
+
+// A reprint whose printer is off says why nothing came out, as a sale says it: the printer, and that
+// the receipt prints by itself once the printer is back.
+TEST_F(InvoicesListUi, AReprintThatCouldNotPrintSaysWhyAsASaleDoes) {
+    setContext(frontPrinterOff());
     save(storedSale(1));
     openList();
     tap(0, InvoiceAction::reprint);
-    EXPECT_TRUE(showsMessage(QStringLiteral("Invoice was added to the print queue")));
+    ASSERT_TRUE(waitUntil([&] { return messageShown().contains(frontIsOff); }, 15000))
+        << messageShown().toStdString();
+    EXPECT_TRUE(messageShown().startsWith(QStringLiteral("The receipt of order ")))
+        << messageShown().toStdString();
     EXPECT_EQ(AppToast::current()->kind(), ToastKind::warning);
     const std::vector<LocalPrintJob> jobs = await(printers->jobs());
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_NE(jobs[0].status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(jobs[0].status, LocalPrintJobStatus::failed);
+    EXPECT_FALSE(jobs[0].uncertainResult) << "refused: it prints by itself once the printer is back";
+}
+
+// "Print stuck" while the receipt printer is off: the receipt goes back to the queue, its attempt
+// fails again, and the page says so as a sale would, never a green success.
+TEST_F(InvoicesListUi, PrintStuckWithThePrinterOffSaysWhyNothingPrinted) {
+    setContext(frontPrinterOff());
+    save(storedSale(1));
+    const LocalPrintJob receipt = receiptFailedOnFront();
+    await(PrintJobStore(store, std::make_shared<SystemClock>()).put(receipt));
+    openList();
+    list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
+    ASSERT_TRUE(waitUntil([&] { return messageShown().contains(frontIsOff); }, 15000))
+        << messageShown().toStdString();
+    EXPECT_EQ(messageShown(), QStringLiteral("The receipt of order \u2066"
+                                             "1-00044\u2069 ") +
+                                  frontIsOff);
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::warning);
+    const LocalPrintJob after = *await(printers->job(receipt.id));
+    EXPECT_EQ(after.status, LocalPrintJobStatus::failed);
+    EXPECT_EQ(after.attemptCount, 2) << "tried once more";
 }
 
 // The reprint of a sale whose receipt still waits for its print is that receipt: it prints once,
@@ -465,19 +526,12 @@ TEST_F(InvoicesListUi, ReprintOfAWaitingReceiptPrintsThatReceipt) {
 // a certain failure goes back to the queue without a question.
 TEST_F(InvoicesListUi, PrintStuckNamesReceiptsThatMayHavePrintedAndPrintsThemOnceConfirmed) {
     FakeThermalPrinter front;
-    Json payload = test::receiptPayload("en");
-    payload["receipt"]["invoice_number"] = "1-00044";
     const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port()).toUtf8();
-    payload["printer"] = printfx::printer("p1", "Front", Json::object(), address.constData());
     PrintJobStore jobs(store, std::make_shared<SystemClock>());
-    LocalPrintJob cutOff;
-    cutOff.id = QStringLiteral("receipt:sale-44:p1");
-    cutOff.type = QStringLiteral("receipt");
-    cutOff.payload = payload;
-    cutOff.createdAt = SystemClock().now();
+    LocalPrintJob cutOff =
+        receiptOfOrder44(printfx::printer("p1", "Front", Json::object(), address.constData()));
     // Claimed a moment ago by a run of a terminal that was killed: no run of this one holds it.
     cutOff.status = LocalPrintJobStatus::printing;
-    cutOff.attemptCount = 1;
     cutOff.claimToken = QStringLiteral("claim-of-the-killed-terminal");
     cutOff.claimedAt = SystemClock().now();
     await(jobs.put(cutOff));
@@ -611,5 +665,30 @@ TEST_F(InvoicesListUi, ScreenshotsOfPrintStuckNamingWhatMayHavePrinted) {
                                   .filePath(QStringLiteral("invoices_print_stuck_%1.png").arg(language))));
         press(question, "ConfirmDialogCancel");
         ASSERT_TRUE(waitUntil([&] { return !list()->printStuckRunning(); }));
+    }
+}
+
+// "Print stuck" with the receipt printer off: the sale's warning of the receipt that did not print,
+// in both languages.
+TEST_F(InvoicesListUi, ScreenshotsOfPrintStuckWithThePrinterOff) {
+    const ScopedAppTheme theme;
+    AppToast::setDurationMillis(120'000); // it stays while the picture is taken
+    const auto restored = qScopeGuard([] { AppToast::setDurationMillis(AppToast::defaultDurationMillis); });
+    setContext(frontPrinterOff());
+    save(storedSale(44));
+    PrintJobStore jobs(store, std::make_shared<SystemClock>());
+    for (const char* language : {"ar", "en"}) {
+        await(jobs.put(receiptFailedOnFront()));
+        openList(language, QStringLiteral("/invoices?source=sidebar"));
+        list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
+        ASSERT_TRUE(waitUntil([&] {
+            return !list()->printStuckRunning() && AppToast::current() &&
+                   AppToast::current()->kind() == ToastKind::warning;
+        })) << language;
+        ASSERT_TRUE(waitForAStillFrame(window.get())) << language;
+        EXPECT_TRUE(window->grab().save(
+            QDir(screenshotFolder())
+                .filePath(QStringLiteral("invoices_print_stuck_printer_off_%1.png").arg(language))));
+        AppToast::dismissCurrent();
     }
 }

@@ -382,12 +382,16 @@ TEST_F(SellingPagesUi, TheHeadersReceiptActionsReportWhatHappened) {
     ASSERT_TRUE(waitUntil([&] { return toast() == "The last invoice was sent to the printer"; }));
     EXPECT_FALSE(AppToast::current()->showsErrorIcon());
     EXPECT_TRUE(front.waitForJobs(1));
+    // A printer that is off: the sale's own warning, naming the printer, not a settings problem.
     front.refuse();
     header->printLastInvoice();
-    ASSERT_TRUE(
-        waitUntil([&] { return toast() == "Could not print the last invoice. Check printer settings"; }));
-    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::errorColor));
-    EXPECT_TRUE(AppToast::current()->showsErrorIcon());
+    ASSERT_TRUE(waitUntil([&] { return !header->isPrintingLastInvoice(); }));
+    EXPECT_TRUE(
+        toast().contains("did not print: printer “\u2068Front\u2069” cannot be reached. It will print "
+                         "by itself when the printer is back."))
+        << toast().toStdString();
+    EXPECT_EQ(AppToast::current()->background(), QColor::fromRgba(AppToast::warningColor));
+    EXPECT_FALSE(AppToast::current()->showsErrorIcon());
 
     ASSERT_TRUE(waitUntil([&] { return header->invoiceLanguage() == "ar"; }));
     header->toggleInvoiceLanguage();

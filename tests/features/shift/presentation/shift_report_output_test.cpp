@@ -97,7 +97,8 @@ TEST(ShiftReportOutput, AReprintOfAWaitingReceiptIsTheOriginalAndTheReportPrints
     }
 
     const std::shared_ptr<PosReceiptActions> actions = container.read(posReceiptActionsProvider);
-    EXPECT_EQ(await(actions->printLastInvoice(printers)), PosReceiptActions::LastInvoicePrint::printed);
+    EXPECT_EQ(await(actions->printLastInvoice(printers)).outcome,
+              PosReceiptActions::LastInvoicePrint::printed);
     ASSERT_TRUE(front.waitForJobs(1));
     const QByteArray original = await(ThermalReceiptRasterizer().buildEscPos(QStringLiteral("receipt"),
                                                                              originals["reprinted"].payload))

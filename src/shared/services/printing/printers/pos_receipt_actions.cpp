@@ -12,18 +12,21 @@ PosReceiptActions::PosReceiptActions(std::shared_ptr<PrinterService> printers,
                                      std::shared_ptr<PosInvoiceLocalRepository> invoices)
     : _printers(std::move(printers)), _invoices(std::move(invoices)) {}
 
-QCoro::Task<PosReceiptActions::LastInvoicePrint> PosReceiptActions::printLastInvoice(Json printers) {
+QCoro::Task<PosReceiptActions::LastInvoiceReprint> PosReceiptActions::printLastInvoice(Json printers) {
     const std::vector<PosInvoice> invoices = co_await _invoices->all();
     const auto newest =
         std::max_element(invoices.begin(), invoices.end(),
                          [](const PosInvoice& a, const PosInvoice& b) { return a.createdAt < b.createdAt; });
-    if (newest == invoices.end()) co_return LastInvoicePrint::noInvoice;
+    if (newest == invoices.end()) co_return LastInvoiceReprint{};
     const LocalPrintJob queued = co_await _printers->enqueueReprint(
         std::move(printers), PrintableInvoice(newest->toJson(), newest->displayOrderNumber()));
     co_await _printers->printPendingJobs({queued.id});
-    const std::optional<LocalPrintJob> after = co_await _printers->job(queued.id);
-    co_return after && after->status == LocalPrintJobStatus::completed ? LastInvoicePrint::printed
-                                                                       : LastInvoicePrint::notPrinted;
+    LastInvoiceReprint reprint;
+    reprint.job = co_await _printers->job(queued.id);
+    reprint.outcome = reprint.job && reprint.job->status == LocalPrintJobStatus::completed
+                          ? LastInvoicePrint::printed
+                          : LastInvoicePrint::notPrinted;
+    co_return reprint;
 }
 
 QString PosReceiptActions::normalizedLanguage(const std::optional<QString>& value) {

@@ -2,6 +2,7 @@
 
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
+#include "shared/services/printing/runs/local_print_job.h"
 
 #include <qcorotask.h>
 
@@ -23,6 +24,11 @@ public:
         printed,    // the reprint job itself completed
         notPrinted, // the reprint job is stored but failed, or is still waiting for a printer
     };
+    // How the reprint ended, and its job as stored after the run (none without an invoice).
+    struct LastInvoiceReprint {
+        LastInvoicePrint outcome = LastInvoicePrint::noInvoice;
+        std::optional<LocalPrintJob> job;
+    };
 
     PosReceiptActions(std::shared_ptr<PrinterService> printers,
                       std::shared_ptr<PosInvoiceLocalRepository> invoices);
@@ -30,7 +36,7 @@ public:
     // Queues a reprint of the newest local invoice (whatever its status) for the default customer
     // printer among `printers` (the register context's list), runs the print queue and reports how
     // that one job ended: another job completing in the same run says nothing about it.
-    QCoro::Task<LastInvoicePrint> printLastInvoice(Json printers);
+    QCoro::Task<LastInvoiceReprint> printLastInvoice(Json printers);
 
     // Whether receipts have a printer to go to: a customer printer among the register's and this
     // device's printers.

@@ -362,15 +362,19 @@ LocalPrintJob PrintRun::resetForRetry(LocalPrintJob job) {
 }
 
 QCoro::Task<int> PrintRun::retryFailedJobs(bool includeUncertain) {
+    co_return static_cast<int>((co_await requeueFailed(includeUncertain)).size());
+}
+
+QCoro::Task<std::vector<QString>> PrintRun::requeueFailed(bool includeUncertain) {
     std::vector<LocalPrintJob> jobs = co_await _jobs.withStatus(LocalPrintJobStatus::failed);
     std::reverse(jobs.begin(), jobs.end()); // newest first
-    int reset = 0;
+    std::vector<QString> reset;
     for (const LocalPrintJob& job : jobs) {
         if (job.uncertainResult && !includeUncertain) continue;
         if (!isAutomaticJob(job)) continue;
         const LocalPrintJob pending = resetForRetry(job);
         co_await write(pending);
-        ++reset;
+        reset.push_back(job.id);
     }
     co_return reset;
 }
@@ -384,7 +388,8 @@ QCoro::Task<PrintRun::StuckJobs> PrintRun::requeueStuckJobs() {
     auto failing = failLeftPrinting(std::move(abandoned), false);
     co_await std::move(failing);
     StuckJobs stuck;
-    stuck.requeued = co_await retryFailedJobs(false);
+    stuck.requeuedIds = co_await requeueFailed(false);
+    stuck.requeued = static_cast<int>(stuck.requeuedIds.size());
     for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::failed))
         if (job.uncertainResult && isAutomaticJob(job)) stuck.uncertain.push_back(std::move(job));
     co_return stuck;

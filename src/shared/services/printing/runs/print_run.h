@@ -79,10 +79,12 @@ public:
     QCoro::Task<int> recoverStalePrintingJobs(std::chrono::seconds staleAfter = defaultStaleAfter);
     // Puts failed automatic jobs back to pending (uncertain ones only when asked); their count.
     QCoro::Task<int> retryFailedJobs(bool includeUncertain);
-    // What "Print stuck" found: how many jobs went back to the queue, and the jobs that may have
-    // printed already (uncertain), oldest first, which wait for the cashier's word.
+    // What "Print stuck" found: the jobs that went back to the queue (their ids, newest first), and
+    // the jobs that may have printed already (uncertain), oldest first, which wait for the cashier's
+    // word.
     struct StuckJobs {
         int requeued = 0;
+        std::vector<QString> requeuedIds;
         std::vector<LocalPrintJob> uncertain;
     };
     // "Print stuck": fails the jobs left printing by a run that is no longer under way (a run of
@@ -117,6 +119,8 @@ public:
     static LocalPrintJob resetForRetry(LocalPrintJob job);
 
 private:
+    // retryFailedJobs, giving the ids of the jobs put back, newest first.
+    QCoro::Task<std::vector<QString>> requeueFailed(bool includeUncertain);
     // Fails the printing jobs that `stale` says are no longer under way; they are announced as
     // left unknown when `announce` is set.
     QCoro::Task<std::vector<LocalPrintJob>> failLeftPrinting(std::function<bool(const LocalPrintJob&)> stale,

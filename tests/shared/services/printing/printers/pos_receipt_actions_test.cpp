@@ -56,12 +56,12 @@ TEST_F(PosReceiptActionsTest, TheNewestInvoiceIsReprintedOnTheCustomerPrinter) {
     tpos::test::FakeThermalPrinter front;
     const Json registerPrinters =
         Json::array({printfx::printer("p1", "Front", Json::object(), uriOf(front).c_str())});
-    EXPECT_EQ(await(actions->printLastInvoice(registerPrinters)), Print::noInvoice);
+    EXPECT_EQ(await(actions->printLastInvoice(registerPrinters)).outcome, Print::noInvoice);
     EXPECT_TRUE(reprints().empty());
 
     sell("older", "2026-03-01T10:00:00.000Z");
     sell("newest", "2026-03-01T11:00:00.000Z");
-    EXPECT_EQ(await(actions->printLastInvoice(registerPrinters)), Print::printed);
+    EXPECT_EQ(await(actions->printLastInvoice(registerPrinters)).outcome, Print::printed);
     ASSERT_TRUE(front.waitForJobs(1));
     EXPECT_TRUE(tpos::test::DecodedEscPos::decode(front.jobs().front()).ok);
     ASSERT_EQ(reprints().size(), 1u);
@@ -81,12 +81,12 @@ TEST_F(PosReceiptActionsTest, AnotherJobsSuccessDoesNotHideAFailedReprint) {
     sell("inv-1", "2026-03-01T10:00:00.000Z");
     const Json registerPrinters =
         Json::array({printfx::printer("p1", "Front", Json::object(), uriOf(gone).c_str())});
-    EXPECT_EQ(await(actions->printLastInvoice(registerPrinters)), Print::notPrinted);
+    EXPECT_EQ(await(actions->printLastInvoice(registerPrinters)).outcome, Print::notPrinted);
     EXPECT_TRUE(kitchen.waitForJobs(1)) << "the other job printed in the same run";
     ASSERT_EQ(reprints().size(), 1u);
     EXPECT_EQ(reprints()[0].status, LocalPrintJobStatus::failed);
 
-    EXPECT_EQ(await(actions->printLastInvoice(Json::array())), Print::notPrinted)
+    EXPECT_EQ(await(actions->printLastInvoice(Json::array())).outcome, Print::notPrinted)
         << "no printer at all: the reprint waits unprinted";
 }
 
