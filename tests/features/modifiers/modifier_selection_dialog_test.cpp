@@ -2,6 +2,7 @@
 
 #include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
+#include "support/in_view.h"
 #include "support/qt_print.h"
 #include "support/root_view_support.h"
 
@@ -71,40 +72,58 @@ TEST_F(ModifierSelectionDialogUi, RequiredAndMaximumChoicesBeforeApplying) {
     EXPECT_EQ((*chosen)[1]["id"], "x1");
 }
 
-// The dialog grows under the cashier's fingers (the refusal line, the add-ons total) without moving
-// the choices: a second quick tap lands on the choice the first one aimed at.
-TEST_F(ModifierSelectionDialogUi, ChoicesStayPutAsTheDialogGrows) {
+// The refusal line and the add-ons total come and go under the cashier's fingers without moving
+// anything: the choices and the actions stay put, so a second quick tap lands where the first one
+// aimed, and "Apply" is where it was after a refusal, on the small screen as on the common one.
+TEST_F(ModifierSelectionDialogUi, ChoicesAndActionsStayPutAsTheMessageAndTotalComeAndGo) {
     for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
-        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
-        if (dialog()) dialog()->cancelButton()->click();
-        if (task) await(std::move(*task));
-        task.reset();
-        open("en", {}, size);
-        const auto placeOf = [&](const char* group, const char* choice) {
-            QAbstractButton* button =
-                dialog()->choiceButton(QString::fromLatin1(group), QString::fromLatin1(choice));
-            return QRect(button->mapTo(&window, QPoint(0, 0)), button->size());
-        };
-        const QRect large = placeOf("option:1", "l");
-        const QRect olives = placeOf("modifier:2", "x2");
-        const int height = dialog()->height();
+        for (const char* language : {"en", "ar"}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            if (dialog()) dialog()->cancelButton()->click();
+            if (task) await(std::move(*task));
+            task.reset();
+            open(language, {}, size);
+            const auto placeOf = [&](QWidget* widget) {
+                return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+            };
+            const auto choice = [&](const char* group, const char* id) {
+                return placeOf(dialog()->choiceButton(QString::fromLatin1(group), QString::fromLatin1(id)));
+            };
+            const QRect large = choice("option:1", "l");
+            const QRect olives = choice("modifier:2", "x2");
+            const QRect apply = placeOf(dialog()->applyButton());
+            const QRect cancel = placeOf(dialog()->cancelButton());
+            const auto allStayPut = [&](const char* after) {
+                EXPECT_EQ(choice("option:1", "l"), large) << after;
+                EXPECT_EQ(choice("modifier:2", "x2"), olives) << after;
+                EXPECT_EQ(placeOf(dialog()->applyButton()), apply) << after;
+                EXPECT_EQ(placeOf(dialog()->cancelButton()), cancel) << after;
+            };
 
-        dialog()->applyButton()->click(); // the refusal line shows
-        settleUi();
-        ASSERT_FALSE(dialog()->errorText().isEmpty());
-        EXPECT_EQ(placeOf("option:1", "l"), large) << "after the refusal";
-        EXPECT_EQ(placeOf("modifier:2", "x2"), olives) << "after the refusal";
+            dialog()->applyButton()->click(); // the refusal line shows
+            settleUi();
+            ASSERT_FALSE(dialog()->errorText().isEmpty());
+            allStayPut("after the refusal");
+            EXPECT_TRUE(
+                tpos::testing::inView(dialog()->findChild<QWidget*>(QStringLiteral("modifierError"))));
 
-        tap("option:1", "l"); // the refusal goes, the add-ons total comes
-        settleUi();
-        ASSERT_FALSE(dialog()->addOnsText().isEmpty());
-        EXPECT_EQ(placeOf("option:1", "l"), large) << "after the add-ons total";
-        EXPECT_EQ(placeOf("modifier:2", "x2"), olives) << "after the add-ons total";
-        tap("modifier:2", "x2");
-        settleUi();
-        EXPECT_EQ(placeOf("modifier:2", "x2"), olives);
-        EXPECT_NE(dialog()->height(), height) << "the dialog did grow";
-        EXPECT_TRUE(window.rect().contains(dialog()->geometry().translated(dialog()->parentWidget()->pos())));
+            tap("option:1", "l"); // the refusal goes, the add-ons total comes
+            settleUi();
+            ASSERT_EQ(dialog()->errorText(), "");
+            ASSERT_FALSE(dialog()->addOnsText().isEmpty());
+            allStayPut("after the add-ons total");
+            EXPECT_TRUE(tpos::testing::inView(dialog()->findChild<QWidget*>(QStringLiteral("addOnsTotal"))));
+            tap("modifier:2", "x2");
+            settleUi();
+            allStayPut("after a second choice");
+            tap("option:1", "l"); // the total goes again
+            tap("modifier:2", "x2");
+            settleUi();
+            ASSERT_TRUE(dialog()->addOnsText().isEmpty());
+            allStayPut("once the total has gone");
+            EXPECT_TRUE(window.rect().contains(apply));
+        }
     }
 }
 
@@ -157,7 +176,8 @@ TEST_F(ModifierSelectionDialogUi, CancelReturnsNothing) {
     EXPECT_FALSE(await(std::move(*task)));
 }
 
-// Writes the dialog in each language to TPOS_SCREENSHOT_DIR.
+// Writes the dialog in each language to TPOS_SCREENSHOT_DIR, as it opens and once a refusal and the
+// add-ons total show.
 TEST(ModifierSelectionDialogScreenshotsUi, Screenshots) {
     const QString folder = screenshotFolder();
     ScopedAppTheme theme;
@@ -171,6 +191,11 @@ TEST(ModifierSelectionDialogScreenshotsUi, Screenshots) {
         ModifierSelectionDialog* dialog = nullptr;
         ASSERT_TRUE(
             waitUntil([&] { return (dialog = window.findChild<ModifierSelectionDialog*>()) != nullptr; }));
+        // As it opens: the room of the message and the total kept under the list.
+        settleUi();
+        ASSERT_TRUE(
+            grabWithDialog(&window, dialog)
+                .save(QDir(folder).filePath(QStringLiteral("modifier-dialog-open-%1.png").arg(language))));
         dialog->toggle("modifier:2", "x1");
         dialog->toggle("modifier:2", "x2");
         dialog->submit(); // the required size is missing: the message shows

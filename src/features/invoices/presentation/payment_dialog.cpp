@@ -35,6 +35,9 @@ namespace tpos {
 
 namespace {
 
+// The room a refusal of two lines takes above the buttons.
+constexpr int paymentRefusalRoom = 120;
+
 // One payment method's tile: 132 x 92, a banknote or card mark and the name, a blue frame and a
 // check when selected.
 class MethodTile : public QAbstractButton {
@@ -129,8 +132,10 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     const bool restaurant = registerContext && registerContext->posMode == PosMode::restaurantCafe;
     _entry.setMethods(SaleCheckout::listedMethods(registerContext));
 
-    QVBoxLayout* column = nullptr;
-    QScrollArea* scroll = PageParts::scrollingColumn(this, &column, QMargins(0, 0, 8, 0), 14);
+    QVBoxLayout* column = scrollingContentLayout();
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(14);
+    QScrollArea* scroll = contentScroll();
     scroll->setMinimumWidth(640);
     QWidget* body = scroll->widget();
 
@@ -152,11 +157,9 @@ PaymentDialog::PaymentDialog(QWidget* context, Services services, bool dismissib
     column->addWidget(cardSection(texts, body));
     column->addStretch(1);
     AppTheme::setSurface(scroll, AppTheme::Surface::plain);
-    // As tall as the content, up to the window's height less its margins, the title, the buttons
-    // and room for a refusal above them, which then takes its place without covering the form.
-    const int windowHeight = context && context->window() ? context->window()->height() : 720;
-    scroll->setMinimumHeight(std::min(body->sizeHint().height() + 120, windowHeight - 264));
-    contentLayout()->addWidget(scroll);
+    // As tall as the form, with room under it for a refusal above the buttons, which then takes
+    // that room without covering the form or moving the buttons.
+    reserveRoomAroundContent(paymentRefusalRoom);
 
     addButtons(texts, own, restaurant);
     connect(_services.cart.get(), &StateNotifierBase::changed, this, [this] { refresh(); });

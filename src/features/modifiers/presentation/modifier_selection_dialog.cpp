@@ -4,7 +4,6 @@
 #include "features/modifiers/presentation/modifier_texts.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/bidi_text.h"
-#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QCheckBox>
@@ -41,10 +40,11 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     setDismissible(false);
     setMaximumWidth(680);
 
-    QVBoxLayout* column = nullptr;
-    QScrollArea* scroll = PageParts::scrollingColumn(this, &column, QMargins(0, 0, 8, 0), 8);
+    QVBoxLayout* column = scrollingContentLayout();
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(8);
+    QScrollArea* scroll = contentScroll();
     scroll->setFixedWidth(620);
-    scroll->setMaximumHeight(560);
     QWidget* body = scroll->widget();
 
     for (const ProductModifierGroup& group : _selection.groups()) {
@@ -59,11 +59,6 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     }
     column->addStretch(1);
     AppTheme::setSurface(scroll, AppTheme::Surface::plain);
-    // As tall as the list, at most 560, and leaving the window room for the title, the message, the
-    // add-ons total and the actions.
-    const int windowHeight = context && context->window() ? context->window()->height() : 720;
-    scroll->setMinimumHeight(std::max(120, std::min({560, body->sizeHint().height(), windowHeight - 400})));
-    contentLayout()->addWidget(scroll);
 
     // Below the list, so they are seen however far it is scrolled.
     _error = new QLabel(this);
@@ -80,6 +75,7 @@ ModifierSelectionDialog::ModifierSelectionDialog(QWidget* context, const QString
     _apply = addAction(ModifierTexts(_language).applyModifiers(), QStringLiteral("primary"));
     connect(_cancel, &QAbstractButton::clicked, this, [this] { done(AppDialog::Rejected); });
     connect(_apply, &QAbstractButton::clicked, this, [this] { submit(); });
+    ensurePolished(); // the theme's fonts and paddings measure the message and the total
     refresh();
 }
 
@@ -191,7 +187,13 @@ void ModifierSelectionDialog::refresh() {
     const Fils price = _selection.selectedPriceFils();
     _addOns->setVisible(price > 0);
     _addOnsAmount->setText(leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(price)));
-    // The message and the total come and go: the card takes their room on the overlay.
+    // The message and the total come and go as choices are tapped: the dialog opens with the room
+    // of those not shown under the list (at most 560 high), and they take it, so that neither the
+    // list nor the actions move.
+    const int reserve = (_error->isHidden() ? _error->fontMetrics().lineSpacing() : 0) +
+                        (_addOns->isHidden() ? _addOns->sizeHint().height() : 0);
+    reserveRoomAroundContent(reserve);
+    contentScroll()->setMaximumHeight(560 + reserve);
     if (isOpen()) place();
 }
 

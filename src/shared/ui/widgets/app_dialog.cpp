@@ -22,16 +22,19 @@
 namespace tpos {
 
 namespace {
-// Asks for its column's whole height (a plain scroll area caps its wish at 24 lines), so the
-// dialog is as tall as its content and only a low window makes it scroll.
+// Asks for its column's whole height (a plain scroll area caps its wish at 24 lines) and the room
+// reserved under it for the parts that come and go around it, so the dialog is as tall as its
+// content and only a low window makes it scroll.
 class DialogContentScroll : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
+    int reserve = 0;
     QSize sizeHint() const override {
         if (!widget()) return QScrollArea::sizeHint();
         const QSize content = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
         const int frame = 2 * frameWidth();
-        return {content.width() + frame + verticalScrollBar()->sizeHint().width(), content.height() + frame};
+        return {content.width() + frame + verticalScrollBar()->sizeHint().width(),
+                content.height() + frame + reserve};
     }
     QSize minimumSizeHint() const override {
         const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
@@ -90,6 +93,10 @@ private:
         return size;
     }
 };
+// The room a dialog's scrolling column keeps under its content.
+int reservedRoom(const QScrollArea* scroll) {
+    return scroll ? static_cast<const DialogContentScroll*>(scroll)->reserve : 0;
+}
 } // namespace
 
 AppDialog::AppDialog(const QString& title, QWidget* context) : OverlayPanel(Kind::dialog, context) {
@@ -132,6 +139,33 @@ QVBoxLayout* AppDialog::scrollingContentLayout() {
     _scroll->setWidget(column);
     _content->addWidget(_scroll, 1);
     return _scrolling;
+}
+
+void AppDialog::reserveRoomAroundContent(int height) {
+    scrollingContentLayout();
+    static_cast<DialogContentScroll*>(_scroll)->reserve = height;
+    _scroll->updateGeometry();
+}
+
+int AppDialog::heightAroundContent(int natural) const {
+    const int index = _content->indexOf(_scroll);
+    return natural - (index >= 0 ? _content->itemAt(index)->sizeHint().height() : 0);
+}
+
+void AppDialog::centred() {
+    // The reserve counts as what stands around the column: the parts it was kept for take it.
+    _aroundWhenCentred = _scroll ? heightAroundContent(naturalHeight(width())) + reservedRoom(_scroll) : -1;
+}
+
+int AppDialog::keptHeight(int width) const {
+    const int natural = naturalHeight(width);
+    if (!_scroll || _aroundWhenCentred < 0) return natural;
+    // The column's own wish now, with the parts around it as they stood when the dialog was
+    // centred; what came since takes the column's room, down to the column's least.
+    const int around = heightAroundContent(natural);
+    const int column = natural - around;
+    const int least = around + std::min(column, _scroll->minimumSizeHint().height());
+    return std::max(_aroundWhenCentred + column - reservedRoom(_scroll), least);
 }
 
 QLabel* AppDialog::addText(const QString& text) {

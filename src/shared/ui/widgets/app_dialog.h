@@ -29,7 +29,15 @@ public:
     QVBoxLayout* contentLayout() const { return _content; }
     // A column inside the content that scrolls when the window is too low for it, so the title and
     // the actions stay in view; the dialog asks for the column's whole height. Made on first use.
+    // Once the dialog is shown, what comes and goes around the column (the refusal, a total, a
+    // message) takes its room from the column and gives it back: the dialog keeps its height, so
+    // neither the column nor the actions move between two taps. The dialog still follows the
+    // column's own content as it grows or shrinks, and grows when the column would be left with
+    // less than a few lines.
     QVBoxLayout* scrollingContentLayout();
+    // Opens the dialog taller by `height`, blank under the scrolling column, for the parts that come
+    // and go around it: they take that room first, so the column need not scroll for them.
+    void reserveRoomAroundContent(int height);
     QScrollArea* contentScroll() const { return _scroll; }
     // Adds a content line of text and returns it.
     QLabel* addText(const QString& text);
@@ -60,13 +68,22 @@ public:
         if (isDismissible()) done(Rejected);
     }
 
+protected:
+    int keptHeight(int width) const override;
+    void centred() override;
+
 private:
+    // The height of what stands around the scrolling column at `width`, given the dialog's
+    // natural height there.
+    int heightAroundContent(int natural) const;
+
     QHBoxLayout* _header = nullptr;
     QLabel* _heading = nullptr;
     QVBoxLayout* _content = nullptr;
     QHBoxLayout* _actions = nullptr;
     QScrollArea* _scroll = nullptr;
     QVBoxLayout* _scrolling = nullptr;
+    int _aroundWhenCentred = -1; // what stood around the column when the dialog was centred
 };
 
 // Opens `dialog` (without a nested event loop) and completes with its code when it closes; a

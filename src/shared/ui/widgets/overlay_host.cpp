@@ -295,6 +295,10 @@ void OverlayPanel::dismiss() {
     if (_dismissible) finish(std::nullopt);
 }
 
+int OverlayPanel::naturalHeight(int width) const {
+    return hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+}
+
 void OverlayPanel::place() {
     if (!_barrier) return;
     const QRect area = _barrier->rect();
@@ -303,25 +307,25 @@ void OverlayPanel::place() {
     case Kind::dialog: {
         const int width = std::min(std::max(sizeHint().width(), 320),
                                    std::min(maximumWidth(), area.width() - 2 * dialogMargin));
-        int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
-        height = std::min(height, area.height() - 2 * dialogMargin);
-        int top = (area.height() - height) / 2;
         // Once shown, a dialog that grows or shrinks (a message, a total, a section) keeps its top
         // edge, so what is under the cashier's finger stays there for the next tap; it moves up only
         // as far as the window makes it. A new size of the window centres it again.
-        if (_keepsTop && _placedArea == area.size())
-            top = std::max(dialogMargin, std::min(y(), area.height() - dialogMargin - height));
+        const bool kept = _keepsTop && _placedArea == area.size();
+        int height = kept ? keptHeight(width) : naturalHeight(width);
+        height = std::min(height, area.height() - 2 * dialogMargin);
+        int top = (area.height() - height) / 2;
+        if (kept) top = std::max(dialogMargin, std::min(y(), area.height() - dialogMargin - height));
         _placedArea = area.size();
-        target = QRect((area.width() - width) / 2, top, width, height);
-        break;
+        setGeometry(QRect((area.width() - width) / 2, top, width, height));
+        if (!kept) centred();
+        return;
     }
     case Kind::sheet: {
         int height = 0;
         if (_heightFactor) {
             height = qRound(area.height() * *_heightFactor);
         } else {
-            height = hasHeightForWidth() ? heightForWidth(area.width()) : sizeHint().height();
-            height = std::min(height, qRound(area.height() * 0.9));
+            height = std::min(naturalHeight(area.width()), qRound(area.height() * 0.9));
         }
         target = QRect(0, area.height() - height, area.width(), height);
         break;

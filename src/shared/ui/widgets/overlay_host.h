@@ -120,6 +120,13 @@ Q_SIGNALS:
     void finished();
 
 protected:
+    // The height the panel's layout asks for at `width`.
+    int naturalHeight(int width) const;
+    // The height of a dialog placed again in the same window, once shown (a part of it came or
+    // went): the natural height unless a dialog keeps its own (AppDialog).
+    virtual int keptHeight(int width) const { return naturalHeight(width); }
+    // A dialog was centred afresh: on opening, or in a window of a new size.
+    virtual void centred() {}
     // Closing the panel as a window is a dismissal (ignored when it is not dismissible).
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

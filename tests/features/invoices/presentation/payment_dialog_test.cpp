@@ -15,6 +15,7 @@
 #include "support/fake_thermal_printer.h"
 #include "support/in_view.h"
 #include "support/print_fixtures.h"
+#include "support/qt_print.h"
 #include "support/refused_port.h"
 #include "support/root_view_support.h"
 #include "support/text_icons.h"
@@ -344,6 +345,64 @@ TEST_F(PaymentDialogUi, ARefusalNamesItsCauseAndGoesWithIt) {
         EXPECT_TRUE(bridge.requests.empty());
         dialog()->reject();
         await(std::move(*task));
+    }
+}
+
+// The buttons stay where the cashier's finger left them while a refusal comes and goes: a tap on
+// "Confirm" that is refused, the entry mended, a tap on "Confirm" again lands on it each time, on
+// the small screen as on the common one, in either language.
+TEST_F(PaymentDialogUi, TheButtonsStayPutAsARefusalComesAndGoes) {
+    struct Case {
+        const char* why;
+        std::function<void()> enter;
+        std::function<void()> mend;
+    };
+    const Case cases[] = {
+        {"cash received below the total", [this] { type(dialog()->cashField(), "10.000"); },
+         [this] { type(dialog()->cashField(), "20.000"); }},
+        {"split amounts short of the total",
+         [this] {
+             tapMethod("knet");
+             type(dialog()->amountField("knet"), "5.000");
+             type(dialog()->amountField("cash"), "5.000");
+         },
+         [this] { type(dialog()->amountField("cash"), "7.500"); }},
+        {"a split method's amount left empty", [this] { tapMethod("knet"); },
+         [this] {
+             type(dialog()->amountField("cash"), "5.000");
+             type(dialog()->amountField("knet"), "7.500");
+         }},
+    };
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+        for (const char* language : {"en", "ar"}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.why) + " in " + language + " at " + std::to_string(size.width()));
+                cart->clear();
+                ringUp();
+                open(language, std::nullopt, false, size);
+                c.enter();
+                settleUi();
+                const auto placeOf = [&](QAbstractButton* button) {
+                    return QRect(button->mapTo(&window, QPoint(0, 0)), button->size());
+                };
+                const QRect confirm = placeOf(dialog()->confirmButton());
+                const QRect cancel = placeOf(dialog()->cancelButton());
+                dialog()->confirmButton()->click();
+                ASSERT_TRUE(waitUntil([&] { return !dialog()->refusal().isEmpty(); }));
+                settleUi();
+                EXPECT_EQ(placeOf(dialog()->confirmButton()), confirm) << "with the refusal";
+                EXPECT_EQ(placeOf(dialog()->cancelButton()), cancel) << "with the refusal";
+                EXPECT_NE(labelInView(dialog(), dialog()->refusal()), nullptr) << "the refusal is whole";
+                c.mend();
+                settleUi();
+                ASSERT_EQ(dialog()->refusal(), "") << "the refusal has gone";
+                EXPECT_EQ(placeOf(dialog()->confirmButton()), confirm) << "once the refusal has gone";
+                EXPECT_EQ(placeOf(dialog()->cancelButton()), cancel) << "once the refusal has gone";
+                EXPECT_TRUE(window.rect().contains(placeOf(dialog()->confirmButton())));
+                dialog()->reject();
+                await(std::move(*task));
+            }
+        }
     }
 }
 
