@@ -247,6 +247,11 @@ QWidget* PaymentDialog::splitSection(QWidget* body) {
     auto* balanceRow = new QFrame(_splitSection);
     balanceRow->setObjectName(QStringLiteral("paymentBalanceRow"));
     AppTheme::setSurface(balanceRow, AppTheme::Surface::tintedBand);
+    // It stands back while a refusal shows (see refresh) and keeps its room meanwhile, so the form
+    // below it does not move.
+    QSizePolicy keepsRoom = balanceRow->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    balanceRow->setSizePolicy(keepsRoom);
     auto* balanceLine = new QHBoxLayout(balanceRow);
     balanceLine->setContentsMargins(14, 8, 14, 8);
     balanceLine->setSpacing(8);
@@ -402,6 +407,13 @@ void PaymentDialog::refresh() {
     _devicesProgress->setVisible(_devicesLoading);
     refreshLinkedDevices();
     refreshRefusal();
+    // A green "Full amount allocated" beside a red refusal would say the payment is fine while the
+    // dialog refuses it: the allocation box stands back until the refusal has gone.
+    if (_entry.isSplit()) {
+        const bool allocated = _entry.balance(due)->state == PaymentEntry::Balance::State::allocated;
+        findChild<QFrame*>(QStringLiteral("paymentBalanceRow"))
+            ->setVisible(!allocated || _entry.error.isEmpty());
+    }
     AppDialog::setActionBusy(static_cast<QPushButton*>(_addMethod), _addingMethod);
     _addMethod->setEnabled(!_addingMethod);
     _cancel->setEnabled(!_submitting);
@@ -527,8 +539,8 @@ void PaymentDialog::refreshRefusal() {
 }
 
 QString PaymentDialog::balanceText() const {
-    return _splitSection->isHidden() ? QString()
-                                     : _balance->text().remove(QChar(0x2066)).remove(QChar(0x2069));
+    const bool shown = !_splitSection->isHidden() && !_balance->parentWidget()->isHidden();
+    return shown ? _balance->text().remove(QChar(0x2066)).remove(QChar(0x2069)) : QString();
 }
 
 QString PaymentDialog::linkedDevicesText() const {

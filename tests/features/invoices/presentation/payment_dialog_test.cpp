@@ -406,6 +406,32 @@ TEST_F(PaymentDialogUi, TheButtonsStayPutAsARefusalComesAndGoes) {
     }
 }
 
+// A green "Full amount allocated" never stands beside a red refusal: the amounts add up, but a
+// selected method has none, and the dialog refuses the payment. The box is back once the refusal
+// has gone.
+TEST_F(PaymentDialogUi, NoGreenAllocationBesideARefusal) {
+    ringUp();
+    open();
+    tapMethod("knet"); // the cash amount holds the whole total, KNET none
+    settleUi();
+    EXPECT_EQ(dialog()->balanceText(), "Full amount allocated  0.000 KWD");
+    dialog()->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog()->refusal().isEmpty(); }));
+    EXPECT_EQ(dialog()->refusal(), "Enter the amount for KNET, or deselect it.");
+    EXPECT_EQ(dialog()->balanceText(), "") << "no green beside the red";
+    auto* box = dialog()->findChild<QWidget*>(QStringLiteral("paymentBalanceRow"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isVisible());
+    type(dialog()->amountField("cash"), "5.000");
+    type(dialog()->amountField("knet"), "7.500");
+    settleUi();
+    EXPECT_EQ(dialog()->refusal(), "");
+    EXPECT_EQ(dialog()->balanceText(), "Full amount allocated  0.000 KWD") << "back with the refusal gone";
+    EXPECT_TRUE(box->isVisible());
+    dialog()->reject();
+    await(std::move(*task));
+}
+
 // The refusal of an empty amount names the method in the dialog's language too.
 TEST_F(PaymentDialogUi, AnEmptySplitAmountIsNamedInArabic) {
     ringUp();
