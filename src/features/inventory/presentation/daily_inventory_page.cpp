@@ -269,6 +269,8 @@ QWidget* DailyInventoryPage::buildSelectedPanel(const InventoryTexts& texts, QWi
     _type->addItem(texts.typeCountList(), InventoryAdjustment::stockCount);
     _type->addItem(texts.typeAdjustmentList(), InventoryAdjustment::adjustment);
     _type->addItem(texts.typeWasteList(), InventoryAdjustment::waste);
+    // The wheel scrolls the form: turned over the list it would change the kind and empty the count.
+    PageParts::leaveWheelToPage(_type);
     selected->addWidget(_type);
     connect(_type, &QComboBox::currentIndexChanged, this, [this] {
         _quantity->clear();

@@ -586,6 +586,7 @@ void PaymentDeviceDialog::addConnectionFields(const PaymentDevicesTexts& texts,
     _protocol->addItem(QStringLiteral("HTTP"), QStringLiteral("http"));
     _protocol->setCurrentIndex(initial.scheme.trimmed().toLower() == QLatin1String("http") ? 1 : 0);
     _protocol->setMinimumHeight(44);
+    PageParts::leaveWheelToPage(_protocol); // the wheel scrolls the form
     addLabelled(texts.protocol(), _protocol, pair, start);
     _port = deviceLine(initial.portText, true);
     _port->setObjectName(QStringLiteral("PaymentDevicePortField"));

@@ -10,10 +10,10 @@
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_text_field.h"
 #include "shared/ui/widgets/bidi_text.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QScroller>
 #include <QSlider>
 #include <QTimer>
@@ -57,25 +56,6 @@ QComboBox* dialogChoiceBox(const QString& objectName, QWidget* parent) {
     box->setMinimumHeight(44);
     return box;
 }
-
-// Scrolling over a drop-down or the slider scrolls the form instead of changing a value the
-// person never looked at; a focused control still takes the wheel.
-class DialogWheelGuard : public QObject {
-public:
-    DialogWheelGuard(QScrollArea* scroll, QObject* parent) : QObject(parent), _scroll(scroll) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Wheel) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->hasFocus() || !_scroll) return false;
-        QCoreApplication::sendEvent(_scroll->verticalScrollBar(), event);
-        return true;
-    }
-
-private:
-    QPointer<QScrollArea> _scroll;
-};
 
 } // namespace
 
@@ -168,7 +148,7 @@ PrinterDialog::PrinterDialog(Input input, QWidget* context)
     column->addStretch(1);
 
     addButtons(texts, WidgetLanguage::texts(context));
-    connectFields(scroll);
+    connectFields();
     _scrollArea = scroll;
     kindChanged();
     usageChanged();
@@ -360,7 +340,7 @@ void PrinterDialog::addButtons(const SettingsTexts& texts, const AppLocalization
 
 // What a change of the method or the usage does, the wheel over the form, and the refusals that go
 // once their field is put right.
-void PrinterDialog::connectFields(QScrollArea* scroll) {
+void PrinterDialog::connectFields() {
     connect(_kind, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
         const QString kind = _kind->itemData(index).toString();
@@ -382,11 +362,10 @@ void PrinterDialog::connectFields(QScrollArea* scroll) {
         }
         usageChanged();
     });
-    auto* wheelGuard = new DialogWheelGuard(scroll, this);
-    for (QWidget* control : std::initializer_list<QWidget*>{_kind, _installedBox, _usage, _language, _font}) {
-        control->setFocusPolicy(Qt::StrongFocus);
-        control->installEventFilter(wheelGuard);
-    }
+    // Scrolling over a drop-down or the slider scrolls the form instead of changing a value the
+    // person never looked at.
+    for (QWidget* control : std::initializer_list<QWidget*>{_kind, _installedBox, _usage, _language, _font})
+        PageParts::leaveWheelToPage(control);
     // A refusal under a field goes once the field no longer gives it (an address typed after
     // "required"); what is still wrong is told again at the next save or test.
     const auto recheck = [this](QLabel* label, const std::function<std::optional<QString>()>& check) {

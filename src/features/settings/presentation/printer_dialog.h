@@ -90,7 +90,7 @@ private:
     void addTestResult(Qt::LayoutDirection direction, QWidget* body, QVBoxLayout* column);
     // Cancel, test and save.
     void addButtons(const SettingsTexts& texts, const AppLocalizations& common);
-    void connectFields(QScrollArea* scroll);
+    void connectFields();
 
     QCoro::Task<> loadInstalledPrinters();
     void kindChanged();

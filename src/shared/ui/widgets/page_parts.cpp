@@ -3,6 +3,7 @@
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/theme/app_theme.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -17,6 +18,24 @@
 #include <QVBoxLayout>
 
 namespace tpos::PageParts {
+
+namespace {
+// Leaves a wheel turn over its control unanswered unless the control has the focus, so that Qt
+// hands it to the control's parents, the scroll area among them.
+class WheelToPage final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        const auto* control = qobject_cast<QWidget*>(watched);
+        if (control && control->hasFocus()) return false;
+        event->ignore();
+        return true;
+    }
+};
+} // namespace
 
 QLabel* heading(const QString& text, QWidget* parent, AppTheme::TextRole role) {
     auto* label = new QLabel(text, parent);
@@ -75,6 +94,11 @@ void clear(QLayout* layout) {
         }
         delete item;
     }
+}
+
+void leaveWheelToPage(QWidget* control) {
+    control->installEventFilter(new WheelToPage(control));
+    if (control->focusPolicy() == Qt::WheelFocus) control->setFocusPolicy(Qt::StrongFocus);
 }
 
 QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, int margin, int spacing) {

@@ -44,6 +44,11 @@ QScrollArea* scrollingColumn(QWidget* parent, QVBoxLayout** column, const QMargi
 // stretches rather than by alignment, so wrapped text in the card is measured at the card's own
 // width and no line is cut off.
 void addCentred(QVBoxLayout* column, QWidget* card, int maxWidth);
+// A control that turns its value with the mouse wheel (a drop-down list, a slider) inside a
+// scrolling page or dialog leaves the wheel to what scrolls: turned over the control, the wheel
+// scrolls the page and the value the person never looked at stays; the wheel no longer gives the
+// control the focus, and a control being worked (focused by a tap) still takes it.
+void leaveWheelToPage(QWidget* control);
 // Where an action is refused for a field of a long form: scrolls every scroll area around `field`
 // until it and `message` (its reason, below or beside it; may be null) are in view, then gives
 // `field` the focus, so the reason is seen without scrolling and the field is ready to type in.

@@ -13,12 +13,15 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "support/back_office_page_fixture.h"
+#include "support/wheel_turn.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tpos;
@@ -437,6 +440,44 @@ TEST_F(DailyInventoryUi, TheResultsDropDownOverTheForm) {
     ASSERT_TRUE(list->isVisible());
     QTest::mouseClick(shown<QWidget>(QStringLiteral("InventoryLogPanel")), Qt::LeftButton);
     EXPECT_FALSE(list->isVisible());
+}
+
+// The mouse wheel turned over the entry's type scrolls the page on the small screen, where the form
+// is taller than the window, and on the common one, where all of it shows, it changes nothing
+// either: the type stays as chosen and the typed count stays, where the list used to take the
+// wheel, change the type and empty the count.
+TEST_F(DailyInventoryUi, TheWheelOverTheTypeScrollsThePageAndChangesNothing) {
+    DailyInventoryPage* page = openForm();
+    ASSERT_NE(page, nullptr);
+    for (const QSize size : {QSize(1024, 600), QSize(1280, 720)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const bool scrolls = size.height() < 720;
+        terminal->window.resize(size);
+        choose(page, QStringLiteral("SKU-V37"), 0);
+        page->quantityField()->setText(QStringLiteral("7"));
+        QComboBox* type = page->typeField();
+        QScrollArea* scroll = nullptr;
+        for (QWidget* parent = type->parentWidget(); parent && !scroll; parent = parent->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(parent);
+        ASSERT_NE(scroll, nullptr);
+        settleUi();
+        scroll->ensureWidgetVisible(type);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() > 0, scrolls);
+        bool moved = false;
+        for (const bool down : {true, false}) {
+            const int before = bar->value();
+            tpos::testing::turnWheelOver(type, down);
+            settleUi();
+            EXPECT_EQ(type->currentData().toString(), InventoryAdjustment::stockCount) << "the type stays";
+            EXPECT_EQ(page->quantityField()->text(), "7") << "the count stays";
+            if (bar->value() != before) {
+                moved = true;
+                EXPECT_EQ(bar->value() > before, down) << "the page scrolls the way the wheel turned";
+            }
+        }
+        EXPECT_EQ(moved, scrolls) << "the wheel scrolls the page where it is taller than the window";
+    }
 }
 
 // The count reaches the back-office, which moves that variant alone; the pull and the register

@@ -7,6 +7,7 @@
 #include "support/fake_payment_bridge.h"
 #include "support/in_view.h"
 #include "support/lan_test_network.h"
+#include "support/wheel_turn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -280,6 +281,31 @@ TEST_F(PaymentDevicesUi, TheDeviceDialogScrollsAndKeepsItsButtonsInView) {
         d->reject();
         terminal->window.resize(1280, 720);
     }
+}
+
+// The wheel turned over the protocol list scrolls the device dialog's form and leaves the protocol
+// as it was set, HTTPS or HTTP.
+TEST_F(PaymentDevicesUi, TheWheelOverTheProtocolLeavesItAsSet) {
+    open(QStringLiteral("/settings/payment-devices"), manager, "en");
+    PaymentDeviceDialog* d = openAddDialog();
+    ASSERT_NE(d, nullptr);
+    terminal->window.resize(1280, 480);
+    ASSERT_TRUE(waitForAStillFrame(&terminal->window));
+    auto* protocol = d->findChild<QComboBox*>(QStringLiteral("PaymentDeviceProtocolField"));
+    ASSERT_NE(protocol, nullptr);
+    QScrollBar* bar = d->contentScroll()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the form scrolls on a low window";
+    for (const bool down : {true, false}) {
+        const QString before = protocol->currentText();
+        const int scrolled = bar->value();
+        tpos::testing::turnWheelOver(protocol, down);
+        settleUi();
+        EXPECT_EQ(protocol->currentText(), before) << (down ? "down" : "up");
+        EXPECT_EQ(bar->value() > scrolled, down) << "the form scrolls the way the wheel turned";
+        EXPECT_NE(bar->value(), scrolled);
+    }
+    d->reject();
+    terminal->window.resize(1280, 720);
 }
 
 // The dialog's hints and messages, and a device's address, start at the start edge of the reading

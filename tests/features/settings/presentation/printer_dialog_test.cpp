@@ -11,6 +11,7 @@
 #include "support/lan_test_network.h"
 #include "support/private_cupsd.h"
 #include "support/root_view_support.h"
+#include "support/wheel_turn.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -417,4 +418,36 @@ TEST_F(PrinterDialogUi, TheFieldsKeepClearOfTheScrollBar) {
         }
         delete dialog;
     }
+}
+
+// On a low window the wheel turned over the kind, the usage or the font size scrolls the form and
+// changes none of them.
+TEST_F(PrinterDialogUi, TheWheelOverAChoiceScrollsTheFormAndChangesNothing) {
+    window.resize(1024, 600);
+    PrinterDialog* dialog = open(
+        savedPrinter("network", "tcp://10.0.0.9:9100", Json::parse(R"({"usage":"both","language":"en"})")));
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->maximum() > 0; }));
+    for (const char* name : {"PrinterKindField", "PrinterUsageField", "PrinterFontField"}) {
+        SCOPED_TRACE(name);
+        auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr);
+        scroll->ensureWidgetVisible(control);
+        settleUi();
+        const auto valueOf = [control] {
+            if (auto* box = qobject_cast<QComboBox*>(control)) return box->currentIndex();
+            return qobject_cast<QSlider*>(control)->value();
+        };
+        const int value = valueOf();
+        const int scrolled = bar->value();
+        const bool down = scrolled < bar->maximum();
+        tpos::testing::turnWheelOver(control, down);
+        settleUi();
+        EXPECT_EQ(valueOf(), value) << "the value stays";
+        EXPECT_EQ(bar->value() > scrolled, down) << "the form scrolls";
+        EXPECT_NE(bar->value(), scrolled);
+    }
+    delete dialog;
 }

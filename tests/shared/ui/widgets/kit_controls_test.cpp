@@ -9,14 +9,20 @@
 #include "shared/ui/widgets/app_text_field.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/offline_banner.h"
+#include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_sidebar.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "support/wheel_turn.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -372,4 +378,45 @@ TEST(KitControlsUi, PdfPreviewCleansTheFileNameAndSaves) {
     EXPECT_FALSE(preview->saveTo(folder.filePath("missing/folder/x.pdf"))) << "a failed write is reported";
     preview->findChild<AppButton*>("PdfPreviewClose")->click();
     EXPECT_TRUE(waitUntil([&] { return closed; }));
+}
+
+// A drop-down list and a slider in a scrolling column leave the wheel to the column: turned over
+// them, it scrolls the column and their values stay, nor does it give them the focus; one that a
+// tap is working (it has the focus) still takes it.
+TEST(KitControlsUi, ControlsInAScrollingColumnLeaveTheWheelToIt) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* layout = new QVBoxLayout(&window);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = PageParts::scrollingColumn(&window, &column);
+    layout->addWidget(scroll);
+    auto* list = new QComboBox;
+    list->addItems({QStringLiteral("Count"), QStringLiteral("Adjustment"), QStringLiteral("Waste")});
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 10);
+    slider->setValue(5);
+    column->addWidget(list);
+    column->addWidget(slider);
+    column->addSpacing(1200);
+    PageParts::leaveWheelToPage(list);
+    PageParts::leaveWheelToPage(slider);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (QWidget* control : std::initializer_list<QWidget*>{list, slider}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        bar->setValue(0);
+        tpos::testing::turnWheelOver(control);
+        EXPECT_GT(bar->value(), 0) << "the column scrolls";
+        EXPECT_EQ(list->currentIndex(), 0);
+        EXPECT_EQ(slider->value(), 5);
+        EXPECT_FALSE(control->hasFocus()) << "the wheel gives no focus";
+    }
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    bar->setValue(0);
+    tpos::testing::turnWheelOver(list);
+    EXPECT_EQ(list->currentIndex(), 1) << "the list a tap is working takes the wheel";
 }
