@@ -240,8 +240,8 @@ QToolButton* PosHeader::buildLanguageButton(const SellingTexts& texts) {
     return language;
 }
 
-// The buttons that lead away from the selling screen: printers, closing the shift, recent
-// receipts, sync and home.
+// The buttons that lead away from the selling screen, each named for the page it opens: settings,
+// closing the shift, recent receipts, sync and home.
 void PosHeader::addNavigationButtons(const SellingTexts& texts, QHBoxLayout* row) {
     struct Nav {
         const char* name;
@@ -251,7 +251,7 @@ void PosHeader::addNavigationButtons(const SellingTexts& texts, QHBoxLayout* row
         const char* value;
     };
     const Nav navigation[] = {
-        {"PrinterSettingsButton", AppGlyph::gear, AppTheme::Tone::onSurface, texts.common().printer(),
+        {"PrinterSettingsButton", AppGlyph::gear, AppTheme::Tone::onSurface, texts.common().settings(),
          "printer"},
         {"CloseShiftButton", AppGlyph::shift, AppTheme::Tone::error, texts.common().closeShift(), "shift"},
         {"RecentReceiptsButton", AppGlyph::document, AppTheme::Tone::onSurface, texts.recentReceipts(),
@@ -447,7 +447,7 @@ void PosHeader::showMoreMenu() {
          {AppGlyph::document, texts.invoiceLanguagePrefix() + texts.invoiceLanguageName(_invoiceLanguage)}},
         {QStringLiteral("print_last"), {AppGlyph::printer, texts.printLastInvoice()}},
         {QStringLiteral("recent"), {AppGlyph::document, texts.recentReceipts()}},
-        {QStringLiteral("printer"), {AppGlyph::printer, texts.common().printer()}},
+        {QStringLiteral("printer"), {AppGlyph::gear, texts.common().settings()}},
         {QStringLiteral("shift"), {AppGlyph::shift, texts.common().closeShift()}},
         {QStringLiteral("sync"), {AppGlyph::sync, texts.common().sync()}},
         {QStringLiteral("exit"), {AppGlyph::signOut, texts.home()}},

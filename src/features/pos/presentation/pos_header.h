@@ -36,7 +36,7 @@ struct PosHeaderHeldOrder {
 };
 
 // The top bar of the selling screens: website-order bell, held orders, receipt actions (restaurant
-// mode), navigation (printer settings, close shift, recent receipts, sync, home; a "more" menu
+// mode), navigation (settings, close shift, recent receipts, sync, home; a "more" menu
 // when the bar is compact) and the product search field. It checks no permission itself: a
 // navigation entry shows only when its action is given, and the selling pages give only the
 // actions whose pages the active employee may open.

@@ -50,6 +50,14 @@ protected:
         window->show();
         settleUi();
     }
+    // The compact header's "more" menu, opened by its button; none when it does not open.
+    QMenu* openMoreMenu(PosHeader* header) {
+        header->moreButton()->click();
+        QMenu* menu = nullptr;
+        waitUntil(
+            [&] { return (menu = header->findChild<QMenu*>(QStringLiteral("PosHeaderMenu"))) != nullptr; });
+        return menu;
+    }
     // The header's services with the register's one printer "Front" listening on `front`, printing
     // through the printer service of `printing`.
     PosHeader::Services headerPrintingOn(const tpos::test::FakeThermalPrinter& front,
@@ -459,13 +467,52 @@ TEST_F(SellingPagesUi, TheMoreMenuNamesTheInvoiceLanguageInTheScreensLanguage) {
         auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), {}, {}, window);
         show(header);
         ASSERT_TRUE(header->isCompact());
-        header->moreButton()->click();
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(waitUntil(
-            [&] { return (menu = header->findChild<QMenu*>(QStringLiteral("PosHeaderMenu"))) != nullptr; }));
+        QMenu* menu = openMoreMenu(header);
+        ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->layoutDirection(), c.direction) << c.language;
         EXPECT_EQ(menu->actions().first()->text(), c.entry);
         menu->close();
+        delete window;
+        window = nullptr;
+    }
+}
+
+// The header's way to the settings page says where it goes, in the "more" menu of a small screen
+// (1024 x 600) as on the wide bar's button: "Settings", the page's own title, not "Printer".
+TEST_F(SellingPagesUi, TheWayToTheSettingsIsNamedForThePageItOpens) {
+    const struct {
+        const char* language;
+        QString settings;
+    } cases[] = {{"ar", QStringLiteral("الإعدادات")}, {"en", QStringLiteral("Settings")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        int opened = 0;
+        PosHeader::Actions actions;
+        actions.printerSettings = [&opened] { ++opened; };
+        host(c.language);
+        window->resize(1024, 600);
+        auto* header = new PosHeader(QStringLiteral("restaurant"), QString(), actions, {}, window);
+        show(header);
+        ASSERT_TRUE(header->isCompact());
+        QMenu* menu = openMoreMenu(header);
+        ASSERT_NE(menu, nullptr);
+        const int entry = static_cast<int>(header->menuValues().indexOf(QStringLiteral("printer")));
+        ASSERT_GE(entry, 0);
+        QAction* settings = menu->actions().at(entry);
+        EXPECT_EQ(settings->text(), c.settings);
+        settings->trigger();
+        EXPECT_EQ(opened, 1) << "the entry opens the settings";
+        menu->close();
+        delete window;
+        window = nullptr;
+
+        host(c.language);
+        auto* wide = new PosHeader(QStringLiteral("retail"), QString(), actions, {}, window);
+        show(wide);
+        auto* button = wide->findChild<QAbstractButton*>(QStringLiteral("PrinterSettingsButton"));
+        ASSERT_TRUE(button && button->isVisible());
+        EXPECT_EQ(button->toolTip(), c.settings);
+        EXPECT_EQ(button->accessibleName(), c.settings);
         delete window;
         window = nullptr;
     }

@@ -5,6 +5,8 @@
 #include "shared/services/printing/transport/raw_printer_channel.h"
 
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 
 using namespace tpos;
 using namespace tpos::testing;
@@ -44,8 +46,9 @@ protected:
 } // namespace
 
 // The restaurant screen empty and with an order partly in the kitchen (both also on the tablets'
-// 1024 x 600), the same at a narrow width (the order type's pills under its chips), the table picker
-// and the customer details dialog, in Arabic and English, into TPOS_SCREENSHOT_DIR.
+// 1024 x 600, the empty one with its header's "more" menu too), the same at a narrow width (the order type's
+// pills under its chips), the table picker and the customer details dialog, in Arabic and English, into
+// TPOS_SCREENSHOT_DIR.
 TEST_F(RestaurantScreensUi, Screenshots) {
     const ScopedAppTheme theme;
     grant(EmployeeFlag::giveDiscounts);
@@ -67,6 +70,24 @@ TEST_F(RestaurantScreensUi, Screenshots) {
         settleUi();
         EXPECT_EQ(window->size(), QSize(1024, 600));
         shoot(QStringLiteral("restaurant_pos_1024x600_%1").arg(lang));
+        // The header's "more" menu, which the compact bar opens, drawn over the window.
+        restaurantPage->header()->moreButton()->click();
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            menu = restaurantPage->header()->findChild<QMenu*>(QStringLiteral("PosHeaderMenu"));
+            return menu && menu->isVisible();
+        }));
+        EXPECT_TRUE(waitForAStillFrame(window));
+        QPixmap withMenu = window->grab();
+        {
+            QPainter painter(&withMenu);
+            painter.drawPixmap(window->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+        }
+        EXPECT_TRUE(
+            withMenu.save(QDir(screenshotFolder())
+                              .filePath(QStringLiteral("restaurant_pos_menu_1024x600_%1.png").arg(lang))));
+        menu->close();
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
         ringUpSentOrder();
         settleUi();
         shoot(QStringLiteral("restaurant_pos_order_1024x600_%1").arg(lang));
