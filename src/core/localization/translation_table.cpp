@@ -253,7 +253,7 @@ constexpr std::array kEntries = std::to_array<TranslationEntry>({
     {"whoIsUsingDevice", "Who is using the device now?", "من يستخدم الجهاز الآن؟"},
     {"tapNameAndEnterPin", "Tap on name then enter PIN", "اضغط على الاسم ثم أدخل PIN"},
     {"addEmployee", "Add Employee", "إضافة موظف"},
-    {"logoutFinal", "Log Out", "تسجيل خروج نهائي"},
+    {"logoutFinal", "Final sign out", "تسجيل خروج نهائي"},
     {"refreshEmployees", "Refresh Employees", "تحديث الموظفين"},
     {"addFirstEmployeeHint", "Add the first employee to appear in the cashier selection screen.",
      "أضف أول موظف ليظهر في شاشة اختيار الكاشير."},

@@ -606,6 +606,43 @@ TEST_F(StaffEntryUi, TheFinalSignOutNeedsTheAccountPassword) {
     EXPECT_FALSE(storedToken());
 }
 
+// Signing the store account out has one name wherever it is offered, in either language: the staff
+// selection's button, the settings page's row and the staff page's button read the same, so a
+// manager told to use "Final sign out" finds it on each.
+TEST_F(StaffEntryUi, TheAccountsSignOutHasOneNameWhereverItIsOffered) {
+    const struct {
+        const char* language;
+        QString name;
+    } cases[] = {{"en", QStringLiteral("Final sign out")}, {"ar", QStringLiteral("تسجيل خروج نهائي")}};
+    signInOnAnEarlierRun();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        start({}, [&c](ProviderContainer& providers) {
+            providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(c.language)));
+        });
+        ASSERT_TRUE(reaches("/employee-selection"));
+        QAbstractButton* selection = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (selection = shownNamed<QAbstractButton>("EmployeeSelectionLogout")) != nullptr; },
+            15000));
+        EXPECT_EQ(selection->text(), c.name) << "on the staff selection";
+
+        enterPin("51", "4321"); // the manager, who may open the settings
+        ASSERT_TRUE(reaches("/dashboard"));
+        terminal->root->router()->go(QStringLiteral("/settings"));
+        QLabel* settings = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (settings = shownNamed<QLabel>("SettingsSignOutTitle")) != nullptr; }, 15000));
+        EXPECT_EQ(settings->text(), c.name) << "on the settings page";
+
+        terminal->root->router()->go(QStringLiteral("/employees/manage"));
+        QAbstractButton* staffPage = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (staffPage = shownNamed<QAbstractButton>("EmployeesSignOut")) != nullptr; }, 15000));
+        EXPECT_EQ(staffPage->text(), c.name) << "on the staff page";
+    }
+}
+
 // The server refuses the register (403): the staff selection still shows, and with it the sign-out.
 TEST_F(StaffEntryUi, SignOutStaysReachableWhenTheServerRefusesTheRegister) {
     signInOnAnEarlierRun();
