@@ -104,6 +104,21 @@ QWidget* statisticTile(const QString& label, AppTheme::Tone tone, QLabel** value
     return tile;
 }
 
+// The line that heads a dialog changing an invoice: its number as the list shows it and what the
+// sale took, so a tap on the wrong row shows before anything changes. It reads from the start edge
+// of the dialog's language, the number first, though neither part holds a letter of that language.
+QLabel* addChangedInvoiceLine(AppDialog* dialog, const PosInvoice& invoice, const QString& name) {
+    const bool rightToLeft = dialog->layoutDirection() == Qt::RightToLeft;
+    QLabel* which = dialog->addText((rightToLeft ? QString(QChar(0x200F)) : QString()) +
+                                    leftToRightIsland(invoice.shortNumber()) + QStringLiteral("  •  ") +
+                                    leftToRightIsland(FilsMoney::formatKwd(invoice.totalFils)));
+    which->setObjectName(name);
+    which->setAlignment(startEdge(dialog->layoutDirection()) | Qt::AlignTop);
+    AppTheme::setTextRole(which, AppTheme::TextRole::titleSmall);
+    dialog->contentLayout()->addSpacing(8);
+    return which;
+}
+
 } // namespace
 
 // The search field, the four status chips and "Print stuck": one row from 760 wide, else the
@@ -700,6 +715,7 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
     const QString language = texts.languageCode();
     auto* dialog = new AppDialog(texts.invoiceActionPaymentMethod(), this);
     dialog->setObjectName(QStringLiteral("PaymentMethodDialog"));
+    addChangedInvoiceLine(dialog, invoice, QStringLiteral("PaymentMethodInvoice"));
     auto chosen = std::make_shared<QString>();
     const AppGlyph glyphs[] = {AppGlyph::payments, AppGlyph::creditCard, AppGlyph::creditCard,
                                AppGlyph::ticket};
@@ -759,6 +775,7 @@ QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
     const bool tracksStock = PosModeRules::tracksInventory(invoice.posMode);
     auto* dialog = new AppDialog(texts.invoiceRefundTitle(), this);
     dialog->setObjectName(QStringLiteral("RefundDialog"));
+    addChangedInvoiceLine(dialog, invoice, QStringLiteral("RefundInvoice"));
     dialog->addText(texts.invoiceRefundQuestion(leftToRightIsland(FilsMoney::formatKwd(remaining))))
         ->setObjectName(QStringLiteral("RefundQuestion"));
     QPointer<QCheckBox> restock;
@@ -817,11 +834,7 @@ QCoro::Task<> InvoicesListPage::performVoid(PosInvoice invoice) {
     const QString language = texts.languageCode();
     auto* dialog = new AppDialog(texts.invoiceVoidTitle(), this);
     dialog->setObjectName(QStringLiteral("VoidDialog"));
-    // The invoice it voids, by the number the list shows, and what the sale took.
-    QLabel* which = dialog->addText(leftToRightIsland(invoice.shortNumber()) + QStringLiteral("  •  ") +
-                                    leftToRightIsland(FilsMoney::formatKwd(invoice.totalFils)));
-    which->setObjectName(QStringLiteral("VoidInvoice"));
-    AppTheme::setTextRole(which, AppTheme::TextRole::titleSmall);
+    addChangedInvoiceLine(dialog, invoice, QStringLiteral("VoidInvoice"));
     dialog
         ->addText(PosModeRules::tracksInventory(invoice.posMode) ? texts.invoiceVoidReversesStock()
                                                                  : texts.invoiceVoidKeepsStock())

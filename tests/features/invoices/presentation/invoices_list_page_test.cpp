@@ -3,7 +3,9 @@
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
+#include "support/bidi_layout.h"
 #include "support/fake_thermal_printer.h"
+#include "support/in_view.h"
 #include "support/print_fixtures.h"
 #include "support/refused_port.h"
 #include "support/sample_print_payloads.h"
@@ -341,6 +343,57 @@ TEST_F(InvoicesListUi, EveryChangeMadeHereIsSentAtOnce) {
     EXPECT_EQ(sendsAsked, 3) << "a refused change sends nothing";
 }
 
+// Every dialog that changes an invoice names it and its amount at its head, as the void's does, so a
+// tap on the wrong row shows before anything changes: the refund and the payment-method change too.
+TEST_F(InvoicesListUi, EveryDialogThatChangesAnInvoiceNamesItAndItsAmount) {
+    save(storedSale(1));
+    save(storedSale(2));
+    const struct {
+        InvoiceAction action;
+        const char* dialog;
+        const char* line;
+    } cases[] = {
+        {InvoiceAction::voidSale, "VoidDialog", "VoidInvoice"},
+        {InvoiceAction::refund, "RefundDialog", "RefundInvoice"},
+        {InvoiceAction::paymentMethod, "PaymentMethodDialog", "PaymentMethodInvoice"},
+    };
+    const PosInvoice second = storedSale(2);
+    for (const char* language : {"en", "ar"}) {
+        openList(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + c.dialog);
+            tap(rowOf(second.localOfflineUuid), c.action);
+            AppDialog* dialog = dialogNamed(c.dialog);
+            ASSERT_NE(dialog, nullptr);
+            auto* which = dialog->findChild<QLabel*>(QString::fromLatin1(c.line));
+            ASSERT_NE(which, nullptr) << "the dialog names its invoice";
+            EXPECT_TRUE(which->text().contains(second.shortNumber())) << which->text().toStdString();
+            EXPECT_TRUE(which->text().contains(QStringLiteral("2.750"))) << which->text().toStdString();
+            EXPECT_FALSE(which->text().contains(storedSale(1).shortNumber())) << "not another row's";
+            settleUi();
+            EXPECT_TRUE(tpos::testing::inView(which));
+            // From the start edge of the dialog's language, the number first.
+            const bool arabic = QLatin1String(language) == QLatin1String("ar");
+            const std::optional<std::pair<int, int>> ink = tpos::testing::inkColumns(which);
+            ASSERT_TRUE(ink.has_value());
+            if (arabic) {
+                EXPECT_GE(ink->second, which->width() - 4) << "at the right edge in Arabic";
+            } else {
+                EXPECT_LE(ink->first, 4) << "at the left edge in English";
+            }
+            tpos::testing::LaidOutLine line(which->text(), Qt::LayoutDirectionAuto, which->font());
+            EXPECT_EQ(line.leftOf(which->text().indexOf(QStringLiteral("2.750")),
+                                  which->text().indexOf(second.shortNumber())),
+                      arabic)
+                << "the number read first";
+            dialog->reject();
+            ASSERT_TRUE(waitUntil(
+                [&] { return window->findChild<AppDialog*>(QString::fromLatin1(c.dialog)) == nullptr; }));
+        }
+    }
+    EXPECT_EQ(stored(second.localOfflineUuid)->status, PosInvoiceStatus::paid) << "nothing changed";
+}
+
 TEST_F(InvoicesListUi, RefundOffersWhatIsLeftAndRestocksOnlyWhenTicked) {
     save(storedSale(3, PosInvoiceStatus::partiallyRefunded));
     openList();
@@ -633,6 +686,37 @@ TEST_F(InvoicesListUi, Screenshots) {
                                                                 : QString(),
                                           QString::fromLatin1(language));
             EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
+        }
+    }
+}
+
+// The void, refund and payment-method dialogs of a row, each naming its invoice and its amount, in
+// both languages.
+TEST_F(InvoicesListUi, ScreenshotsOfTheDialogsThatChangeAnInvoice) {
+    const ScopedAppTheme theme;
+    save(storedSale(7));
+    const struct {
+        InvoiceAction action;
+        const char* dialog;
+        const char* file;
+    } dialogs[] = {
+        {InvoiceAction::voidSale, "VoidDialog", "invoices_void_dialog"},
+        {InvoiceAction::refund, "RefundDialog", "invoices_refund_dialog"},
+        {InvoiceAction::paymentMethod, "PaymentMethodDialog", "invoices_payment_method_dialog"},
+    };
+    for (const char* language : {"ar", "en"}) {
+        openList(language, QStringLiteral("/invoices?source=sidebar"));
+        for (const auto& d : dialogs) {
+            tap(0, d.action);
+            AppDialog* dialog = dialogNamed(d.dialog);
+            ASSERT_NE(dialog, nullptr) << d.dialog;
+            ASSERT_TRUE(waitForAStillFrame(window.get())) << language;
+            EXPECT_TRUE(grabWithDialog(window.get(), dialog)
+                            .save(QDir(screenshotFolder())
+                                      .filePath(QStringLiteral("%1_%2.png").arg(d.file, language))));
+            dialog->reject();
+            ASSERT_TRUE(waitUntil(
+                [&] { return window->findChild<AppDialog*>(QString::fromLatin1(d.dialog)) == nullptr; }));
         }
     }
 }
