@@ -484,7 +484,7 @@ QWidget* ShiftCashPage::buildPaymentRow(const ShiftTexts& texts, const ShiftPaym
 
 QString ShiftCashPage::openOrdersText(const ShiftTexts& texts) const {
     if (!_openOrders || _openOrders->held < 1) return {};
-    return ShiftTexts::fill(texts.openOrdersTemplate(),
+    return ShiftTexts::fill(texts.openOrdersTemplate(_openOrders->withKitchen > 0),
                             {{"held", leftToRightIsland(QString::number(_openOrders->held))},
                              {"kitchen", leftToRightIsland(QString::number(_openOrders->withKitchen))}});
 }

@@ -60,8 +60,11 @@ public:
         return counted(count, {"shiftInvoiceCountOne", "shiftInvoiceCountTwo", "shiftInvoiceCountFew",
                                "shiftInvoiceCount"});
     }
-    // "{held}" held orders open, "{kitchen}" of them with the kitchen.
-    QString openOrdersTemplate() const { return screen("shiftOpenOrders"); }
+    // "{held}" held orders open; the second also says that "{kitchen}" of them are with the kitchen,
+    // for a register whose kitchen has some (a shop without a kitchen never reads of one).
+    QString openOrdersTemplate(bool withKitchen) const {
+        return withKitchen ? screen("shiftOpenOrdersWithKitchen") : screen("shiftOpenOrders");
+    }
     QString openOrdersStayHeld() const { return screen("shiftOpenOrdersStayHeld"); }
     QString openOrdersGo() const { return screen("shiftOpenOrdersGo"); }
     QString closeConfirmTemplate() const { return screen("shiftCloseConfirmMessage"); }

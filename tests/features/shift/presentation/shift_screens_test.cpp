@@ -600,6 +600,56 @@ TEST_F(ShiftScreensUi, TheCloseTellsOfHeldOrdersStillOpen) {
         << "the held orders stay held";
 }
 
+// The held orders' line says only what applies to the register: a shop's orders are never with a
+// kitchen, so it names none; a restaurant names how many of its orders the kitchen has, in either
+// language.
+TEST_F(ShiftScreensUi, TheHeldOrdersLineNamesTheKitchenOnlyWhereItHasSome) {
+    struct Case {
+        const char* mode;
+        int held;
+        int withKitchen;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {"retail_scanner", 2, 0, "Held orders still open: 2", "طلبات معلقة ما زالت مفتوحة: 2"},
+        {"restaurant_cafe", 3, 2, "Held orders still open: 3 (with the kitchen: 2)",
+         "طلبات معلقة ما زالت مفتوحة: 3 (لدى المطبخ منها: 2)"},
+        {"restaurant_cafe", 2, 0, "Held orders still open: 2", "طلبات معلقة ما زالت مفتوحة: 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.withKitchen) + " with the kitchen");
+        backoffice->state().posMode = c.mode;
+        enterAsCashier("en", [&] {
+            ShiftState open;
+            open.shiftId = QStringLiteral("77");
+            open.openedAt = UtcTime::parse(QStringLiteral("2026-12-14T08:00:00Z"));
+            open.openedByEmployeeId = QStringLiteral("52");
+            await(store->put(ShiftStatusController::currentCollection, ShiftStatusController::currentKey,
+                             open.toJson()));
+            HeldCartLocalRepository held(store, std::make_shared<SystemClock>());
+            for (const HeldCart& order : await(held.all()))
+                await(held.remove(order.id));
+            holdOrders(c.held, c.withKitchen);
+        });
+        for (const char* language : {"en", "ar"}) {
+            terminal->container.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+            go(QStringLiteral("/dashboard"));
+            ASSERT_TRUE(reaches("/dashboard"));
+            go(QStringLiteral("/shift"));
+            ShiftCashPage* page = cashPage();
+            ASSERT_NE(page, nullptr);
+            QLabel* line = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                line = page->findChild<QLabel*>(QStringLiteral("ShiftOpenOrdersText"));
+                return line && line->isVisible();
+            }));
+            const bool arabic = QLatin1String(language) == QLatin1String("ar");
+            EXPECT_EQ(plain(line->text()), QString::fromUtf8(arabic ? c.arabic : c.english)) << language;
+        }
+    }
+}
+
 // An opening still waiting for the server keeps the shift page busy: leaving and coming back does
 // not offer a second opening, and only one shift is opened and queued.
 TEST_F(ShiftScreensUi, AnOpeningInProgressKeepsThePageBusyWhereverItIsOpened) {
