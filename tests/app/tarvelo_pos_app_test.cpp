@@ -1,6 +1,7 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/api/api_client.h"
 #include "core/localization/locale_notifier.h"
+#include "core/money/fils_money.h"
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/services/network/lan_address_source.h"
 #include "shared/services/printing/discovery/printer_auto_discovery_service.h"
@@ -113,7 +114,8 @@ TEST(TarveloPosAppUi, Screenshots) {
             settleUi();
             const QString plain = QDir(folder).filePath(QStringLiteral("root_view_%1.png").arg(language));
             EXPECT_TRUE(app.window.grab().save(plain)) << plain.toStdString();
-            const QString amount = leftToRightIsland(QStringLiteral("12.500 KWD"));
+            const QString amount =
+                leftToRightIsland(FilsMoney::formatKwd(12'500, QString::fromLatin1(language)));
             AppToast::show(app.root->router()->currentPage(),
                            QString(language) == "ar"
                                ? QStringLiteral("تم حفظ الفاتورة رقم 1024 بمبلغ ") + amount

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/staff/application/employee_session_controller.h"
+#include "support/currency_signs.h"
 #include "support/terminal_fixture.h"
 
 #include <QAbstractButton>
@@ -115,6 +116,8 @@ protected:
         EXPECT_TRUE(waitForAStillFrame(&terminal->window));
         const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+        EXPECT_EQ(tpos::testing::textsWithTheOtherCurrencySign(&terminal->window), QStringList())
+            << name.toStdString();
     }
 
 private:

@@ -58,8 +58,8 @@ std::optional<Fils> checkedShare(Fils amount, Fils part, Fils whole) {
     return negative ? static_cast<Fils>(-static_cast<__int128>(quotient)) : static_cast<Fils>(quotient);
 }
 
-QString shownKwd(std::optional<Fils> fils) {
-    return fils ? FilsMoney::formatKwd(*fils) : outOfRangeText;
+QString shownKwd(std::optional<Fils> fils, const QString& languageCode) {
+    return fils ? FilsMoney::formatKwd(*fils, languageCode) : outOfRangeText;
 }
 
 QString shownKwdValue(std::optional<Fils> fils) {

@@ -31,8 +31,8 @@ std::optional<Fils> checkedShare(Fils amount, Fils part, Fils whole);
 
 // What a figure out of the range shows: a dash, in place of the amount and its currency.
 inline const QString outOfRangeText = QStringLiteral("\u2014");
-// "12.500 KWD" / "12.500", or the dash.
-QString shownKwd(std::optional<Fils> fils);
+// "12.500 KWD" in English, "12.500 د.ك" in Arabic (FilsMoney::formatKwd) / "12.500", or the dash.
+QString shownKwd(std::optional<Fils> fils, const QString& languageCode);
 QString shownKwdValue(std::optional<Fils> fils);
 
 } // namespace FilsArithmetic

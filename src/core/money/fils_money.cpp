@@ -1,5 +1,6 @@
 #include "core/money/fils_money.h"
 
+#include "core/localization/app_localizations.h"
 #include "core/utils/ascii_digits.h"
 
 #include <QRegularExpression>
@@ -115,8 +116,12 @@ QString FilsMoney::formatKwdValue(Fils fils) {
            QLatin1Char('.') + fraction;
 }
 
-QString FilsMoney::formatKwd(Fils fils) {
-    return formatKwdValue(fils) + QStringLiteral(" KWD");
+QString FilsMoney::formatKwd(Fils fils, const QString& languageCode) {
+    return formatKwdValue(fils) + QLatin1Char(' ') + currencySign(languageCode);
+}
+
+QString FilsMoney::currencySign(const QString& languageCode) {
+    return AppLocalizations(languageCode).t(QStringLiteral("currencySuffix"));
 }
 
 } // namespace tpos

@@ -24,7 +24,13 @@ public:
     static std::optional<Fils> fromFields(const Json& filsValue, const Json& dinarValue);
 
     static QString formatKwdValue(Fils fils); // 1234 -> "1.234"
-    static QString formatKwd(Fils fils);      // 12500 -> "12.500 KWD"
+    // An amount as a person reads it in a language ("ar", "en"): three decimals and the language's
+    // one currency sign, the translation table's "currencySuffix" that also stands beside every
+    // amount field: 12500 -> "12.500 د.ك" in Arabic, "12.500 KWD" in English. Every screen writes
+    // amounts with it; printed documents keep their own wording.
+    static QString formatKwd(Fils fils, const QString& languageCode);
+    // The currency sign of a language: "د.ك" in Arabic, "KWD" in English.
+    static QString currencySign(const QString& languageCode);
 
     static QString normalizeNumericText(const QString& text);
 
@@ -33,9 +39,5 @@ public:
     // fils, and nothing longer is ever kept only to be refused later.
     static constexpr int amountTextMaxLength = 14;
 };
-
-inline QString formatKwd(Fils fils) {
-    return FilsMoney::formatKwd(fils);
-}
 
 } // namespace tpos

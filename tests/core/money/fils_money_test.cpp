@@ -131,8 +131,12 @@ TEST(FilsMoney, FormatsDinarsWithThreeDecimalsAndNoGrouping) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FilsMoney::formatKwdValue(c.fils), QString::fromUtf8(c.text)) << c.fils;
-    EXPECT_EQ(FilsMoney::formatKwd(1000), QStringLiteral("1.000 KWD"));
-    EXPECT_EQ(formatKwd(12500), QStringLiteral("12.500 KWD"));
+    // One currency sign per language, the one beside every amount field.
+    EXPECT_EQ(FilsMoney::formatKwd(1000, "en"), QStringLiteral("1.000 KWD"));
+    EXPECT_EQ(FilsMoney::formatKwd(12500, "ar"), QStringLiteral("12.500 د.ك"));
+    EXPECT_EQ(FilsMoney::formatKwd(-5, "ar"), QStringLiteral("-0.005 د.ك"));
+    EXPECT_EQ(FilsMoney::currencySign("en"), QStringLiteral("KWD"));
+    EXPECT_EQ(FilsMoney::currencySign("ar"), QStringLiteral("د.ك"));
 }
 
 TEST(FilsMoney, NormalizesNumericText) {

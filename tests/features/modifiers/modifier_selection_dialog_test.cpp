@@ -3,6 +3,7 @@
 #include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
 #include "support/in_view.h"
+#include "support/currency_signs.h"
 #include "support/qt_print.h"
 #include "support/root_view_support.h"
 
@@ -202,6 +203,7 @@ TEST(ModifierSelectionDialogScreenshotsUi, Screenshots) {
         settleUi();
         ASSERT_TRUE(grabWithDialog(&window, dialog)
                         .save(QDir(folder).filePath(QStringLiteral("modifier-dialog-%1.png").arg(language))));
+        EXPECT_EQ(tpos::testing::textsWithTheOtherCurrencySign(dialog), QStringList()) << language;
         dialog->cancelButton()->click();
         await(std::move(task));
     }

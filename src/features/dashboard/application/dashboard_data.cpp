@@ -6,6 +6,7 @@
 #include "core/utils/detached_task.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/sync/data/sync_service.h"
 
@@ -38,9 +39,9 @@ std::optional<Fils> DashboardFigures::netPaymentFils(const PosInvoice& invoice, 
 
 DashboardFigures DashboardFigures::of(const DashboardData& data) {
     using namespace FilsArithmetic;
-    static const QStringList cash{QStringLiteral("cash")};
-    static const QStringList knet{QStringLiteral("knet")};
-    static const QStringList card{QStringLiteral("card"), QStringLiteral("other")};
+    static const QStringList cash{PaymentMethodCode::cash};
+    static const QStringList knet{PaymentMethodCode::knet};
+    static const QStringList card{PaymentMethodCode::card, PaymentMethodCode::other};
     DashboardFigures figures;
     for (const PosInvoice& invoice : data.invoices) {
         figures.shiftSalesFils = checkedAdd(figures.shiftSalesFils, invoice.netSaleFils());

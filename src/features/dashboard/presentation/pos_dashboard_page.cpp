@@ -4,6 +4,7 @@
 #include "core/localization/ui_language.h"
 #include "core/money/fils_arithmetic.h"
 #include "features/dashboard/presentation/dashboard_texts.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
@@ -141,6 +142,7 @@ void PosDashboardPage::rebuild() {
         return;
     }
     const AppLocalizations texts = WidgetLanguage::texts(this);
+    const QString& language = texts.languageCode();
     const DashboardFigures figures = DashboardFigures::of(*state.value());
     const ShiftState shift = _s.shift->state();
     const QString employeeName =
@@ -152,14 +154,18 @@ void PosDashboardPage::rebuild() {
     _tiles->setContentsMargins(0, 0, 0, 0);
     _tiles->setSpacing(tileGap);
     _tileWidgets << metricTile(AppGlyph::payments, texts.t(QStringLiteral("shiftSales")),
-                               FilsArithmetic::shownKwd(figures.shiftSalesFils), AppTheme::Tone::primary,
-                               tiles)
+                               FilsArithmetic::shownKwd(figures.shiftSalesFils, language),
+                               AppTheme::Tone::primary, tiles)
                  << metricTile(AppGlyph::document, texts.t(QStringLiteral("invoiceCount")),
                                QString::number(figures.invoiceCount), AppTheme::Tone::secondaryAccent, tiles)
-                 << metricTile(AppGlyph::payments, texts.cash(), FilsArithmetic::shownKwd(figures.cashFils),
-                               AppTheme::Tone::success, tiles)
-                 << metricTile(AppGlyph::creditCard, texts.knet() + QStringLiteral(" / ") + texts.card(),
-                               FilsArithmetic::shownKwd(figures.knetAndCardFils),
+                 << metricTile(AppGlyph::payments, PaymentMethods::nameOf(PaymentMethodCode::cash, language),
+                               FilsArithmetic::shownKwd(figures.cashFils, language), AppTheme::Tone::success,
+                               tiles)
+                 << metricTile(AppGlyph::creditCard,
+                               PaymentMethods::nameOf(PaymentMethodCode::knet, language) +
+                                   QStringLiteral(" / ") +
+                                   PaymentMethods::nameOf(PaymentMethodCode::card, language),
+                               FilsArithmetic::shownKwd(figures.knetAndCardFils, language),
                                AppTheme::Tone::tertiaryAccent, tiles);
     _column->addWidget(tiles);
     relayoutTiles();

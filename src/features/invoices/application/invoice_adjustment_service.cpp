@@ -4,6 +4,7 @@
 #include "core/errors/app_logger.h"
 #include "core/localization/translation_table.h"
 #include "core/utils/wait_for.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "features/staff/application/employee_session_controller.h"
 
 #include <stdexcept>
@@ -162,10 +163,8 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::updatePaymentMet
         throw failure("payment_update_permission_required", AppExceptionType::forbidden,
                       screenKey("adjustmentPaymentChangeNotAllowed"));
     }
-    const QString code = method.trimmed().toLower();
-    static const QStringList methods = {QStringLiteral("cash"), QStringLiteral("knet"),
-                                        QStringLiteral("card"), QStringLiteral("other")};
-    if (!methods.contains(code)) {
+    const StandardPaymentMethod* standard = PaymentMethods::standardOf(method);
+    if (!standard || !standard->changeChoice) {
         throw validation("invalid_payment_method", screenKey("adjustmentPaymentMethodUnsupported"));
     }
     const Turn turn = takeTurn();
@@ -177,13 +176,14 @@ QCoro::Task<InvoiceAdjustmentOutcome> InvoiceAdjustmentService::updatePaymentMet
         throw validation("voided_invoice_payment_update_forbidden",
                          screenKey("adjustmentVoidedPaymentUnchangeable"));
     }
+    const QString& code = standard->code;
     if (stored.paymentMethod == code && stored.payments.size() == 1)
         co_return InvoiceAdjustmentOutcome{stored, finished.has_value()};
 
     PosPayment line;
     line.method = code;
     line.amountFils = stored.totalFils;
-    if (code == QLatin1String("cash")) line.cashReceivedFils = stored.totalFils;
+    if (standard->kind == PaymentKind::cash) line.cashReceivedFils = stored.totalFils;
     line.changeFils = 0;
     PosInvoiceChange change;
     change.paymentMethod = code;

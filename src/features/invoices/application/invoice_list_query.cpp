@@ -2,6 +2,7 @@
 
 #include "core/money/fils_arithmetic.h"
 #include "core/utils/ascii_digits.h"
+#include "features/payments/models/payment_method_codes.h"
 
 #include <algorithm>
 
@@ -129,8 +130,13 @@ InvoiceRowActions InvoiceRowActions::of(const PosInvoice& invoice, bool changing
 }
 
 const QStringList& invoicePaymentMethodChoices() {
-    static const QStringList choices{QStringLiteral("cash"), QStringLiteral("knet"), QStringLiteral("card"),
-                                     QStringLiteral("other")};
+    static const QStringList choices = [] {
+        QStringList codes;
+        for (const StandardPaymentMethod& method : PaymentMethods::standard()) {
+            if (method.changeChoice) codes << method.code;
+        }
+        return codes;
+    }();
     return choices;
 }
 

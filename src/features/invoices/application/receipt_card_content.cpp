@@ -28,9 +28,9 @@ const Json& memberOf(const Json& object, const char* key) {
     return it == object.end() ? null : *it;
 }
 
-std::optional<QString> moneyIfAtLeastOne(Fils fils) {
+std::optional<QString> moneyIfAtLeastOne(Fils fils, const QString& languageCode) {
     if (fils < 1) return std::nullopt;
-    return FilsMoney::formatKwd(fils);
+    return FilsMoney::formatKwd(fils, languageCode);
 }
 
 } // namespace
@@ -64,17 +64,6 @@ std::optional<QString> ReceiptCardSettings::firstUsableText(std::initializer_lis
         if (!trimmed.isEmpty() && trimmed != QLatin1String("null")) return trimmed;
     }
     return std::nullopt;
-}
-
-QString ReceiptCardContent::paymentMethodLabel(const QString& code, const QString& languageCode) {
-    const AppLocalizations texts(languageCode);
-    if (code == QLatin1String("cash")) return texts.cash();
-    if (code == QLatin1String("knet")) return texts.knet();
-    if (code == QLatin1String("card")) return texts.card();
-    if (code == QLatin1String("mixed")) return texts.mixedPayment();
-    if (code == QLatin1String("other"))
-        return TranslationTable::screenText("receiptOtherMethod", languageCode);
-    return code;
 }
 
 std::optional<QString> ReceiptCardContent::serviceTypeLabelOf(const std::optional<QString>& serviceType,
@@ -119,34 +108,35 @@ ReceiptCardContent ReceiptCardContent::of(const PosInvoice& invoice, const Json&
     if (delivery || settings.flag("show_customer", false)) content.customerName = invoice.customerName;
     content.createdAt = invoice.createdAt;
     content.items = invoice.items;
-    content.subtotalText = FilsMoney::formatKwd(invoice.subtotalFils);
+    content.subtotalText = FilsMoney::formatKwd(invoice.subtotalFils, languageCode);
     if (settings.flag("show_discount", true) && invoice.discountFils > 0)
-        content.discountText = QLatin1Char('-') + FilsMoney::formatKwd(invoice.discountFils);
+        content.discountText = QLatin1Char('-') + FilsMoney::formatKwd(invoice.discountFils, languageCode);
     if (settings.flag("show_coupon_discount", true) && invoice.couponDiscountFils > 0)
-        content.couponDiscountText = QLatin1Char('-') + FilsMoney::formatKwd(invoice.couponDiscountFils);
+        content.couponDiscountText =
+            QLatin1Char('-') + FilsMoney::formatKwd(invoice.couponDiscountFils, languageCode);
     if (settings.flag("show_tax", true) && invoice.taxFils > 0)
-        content.taxText = FilsMoney::formatKwd(invoice.taxFils);
-    content.deliveryFeeText = moneyIfAtLeastOne(invoice.deliveryFeeFils);
-    content.totalText = FilsMoney::formatKwd(invoice.totalFils);
+        content.taxText = FilsMoney::formatKwd(invoice.taxFils, languageCode);
+    content.deliveryFeeText = moneyIfAtLeastOne(invoice.deliveryFeeFils, languageCode);
+    content.totalText = FilsMoney::formatKwd(invoice.totalFils, languageCode);
     content.totalFils = invoice.totalFils;
-    content.paidText = FilsMoney::formatKwd(invoice.paidAmountFils);
-    content.changeText = moneyIfAtLeastOne(invoice.changeDueFils);
+    content.paidText = FilsMoney::formatKwd(invoice.paidAmountFils, languageCode);
+    content.changeText = moneyIfAtLeastOne(invoice.changeDueFils, languageCode);
     if (settings.flag("show_payment_details", true)) {
         if (invoice.payments.empty()) {
-            content.paymentMethodText = paymentMethodLabel(invoice.paymentMethod, languageCode);
+            content.paymentMethodText = invoice.paymentMethodName(invoice.paymentMethod, languageCode);
             content.manualLast4 = invoice.manualPaymentLast4;
         }
         std::vector<ReceiptPaymentLine> rows;
         for (const PosPayment& payment : invoice.payments) {
             ReceiptPaymentLine row;
             const QString label = payment.label.value_or(QString()).trimmed();
-            row.label = PaymentMethodCode::storedLabelFits(payment.method, label, languageCode)
+            row.label = PaymentMethods::storedLabelFits(payment.method, label, languageCode)
                             ? label
-                            : paymentMethodLabel(payment.method, languageCode);
-            row.amountText = FilsMoney::formatKwd(payment.amountFils);
+                            : PaymentMethods::nameOf(payment.method, languageCode);
+            row.amountText = FilsMoney::formatKwd(payment.amountFils, languageCode);
             if (payment.cashReceivedFils && *payment.cashReceivedFils != payment.amountFils)
-                row.receivedText = FilsMoney::formatKwd(*payment.cashReceivedFils);
-            row.changeText = moneyIfAtLeastOne(payment.changeFils);
+                row.receivedText = FilsMoney::formatKwd(*payment.cashReceivedFils, languageCode);
+            row.changeText = moneyIfAtLeastOne(payment.changeFils, languageCode);
             row.last4 = payment.manualPaymentLast4;
             row.note = payment.manualPaymentNote;
             rows.push_back(std::move(row));

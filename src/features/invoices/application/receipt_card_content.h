@@ -82,8 +82,6 @@ struct ReceiptCardContent {
 
     static ReceiptCardContent of(const PosInvoice& invoice, const Json& store, const QString& languageCode);
 
-    // "cash", "knet", "card", "mixed" by their shared labels, "other" as Other; any other code as it is.
-    static QString paymentMethodLabel(const QString& code, const QString& languageCode);
     // "dineIn"/"dine_in", "takeaway", "delivery" by their labels (exact match); others as stored.
     static std::optional<QString> serviceTypeLabelOf(const std::optional<QString>& serviceType,
                                                      const QString& languageCode);

@@ -56,12 +56,13 @@ bool chargedOnTerminal(const QString& method) {
     return method != PaymentMethodCode::cash && method != PaymentMethodCode::other;
 }
 
-// "KNET 7.500 KWD (T-1), Visa 5.000 KWD": what the cashier checks on the terminal.
-QString chargeList(const std::vector<PosPayment>& charges) {
+// "KNET 7.500 KWD (T-1), Visa 5.000 KWD": what the cashier checks on the terminal, the amounts in
+// the language's currency sign.
+QString chargeList(const std::vector<PosPayment>& charges, const QString& languageCode) {
     QStringList parts;
     for (const PosPayment& charge : charges) {
-        QString part =
-            charge.label.value_or(charge.method) + QLatin1Char(' ') + FilsMoney::formatKwd(charge.amountFils);
+        QString part = charge.label.value_or(charge.method) + QLatin1Char(' ') +
+                       FilsMoney::formatKwd(charge.amountFils, languageCode);
         if (charge.terminalTransactionId)
             part += QStringLiteral(" (") + *charge.terminalTransactionId + QLatin1Char(')');
         parts << part;
@@ -98,7 +99,7 @@ const QString deviceUnreachableCode = QStringLiteral("payment_device_unreachable
         charges.push_back(std::move(entry));
     }
     throw AppException(QStringLiteral("Approved terminal charges of this cart do not match the payment: ") +
-                           chargeList(stale),
+                           chargeList(stale, QString::fromLatin1(UiLanguage::english)),
                        AppExceptionType::conflict, std::nullopt, staleChargesCode,
                        Json{{"charges", charges}});
 }
@@ -110,7 +111,7 @@ QString chargeMethodName(const std::optional<PosBootstrap>& context, const QStri
         const QString name = arabic ? method.nameAr : method.nameEn;
         if (!name.trimmed().isEmpty()) return name;
     }
-    return AppLocalizations(arabic ? QStringLiteral("ar") : QStringLiteral("en")).t(code); // cash, card, knet
+    return PaymentMethods::nameOf(code, arabic ? QStringLiteral("ar") : QStringLiteral("en"));
 }
 
 QString staleChargesText(const AppException& error, const Copy& copy,
@@ -128,7 +129,7 @@ QString staleChargesText(const AppException& error, const Copy& copy,
             stale.push_back(std::move(charge));
         }
     }
-    return copy(screenKey("checkoutStaleChargesLead")) + chargeList(stale) +
+    return copy(screenKey("checkoutStaleChargesLead")) + chargeList(stale, copy.language()) +
            copy(screenKey("checkoutStaleChargesAdvice"));
 }
 
@@ -233,7 +234,7 @@ QString SaleCheckout::paymentError(const std::exception& error, const QString& l
     // a discount that took all of it, which the cashier can lower.
     if (code == QLatin1String("invalid_invoice_total")) {
         // The amount as every amount reads; kept left to right inside an Arabic sentence.
-        const QString zero = FilsMoney::formatKwd(0);
+        const QString zero = FilsMoney::formatKwd(0, languageCode);
         return texts.t(QStringLiteral("zeroTotalSale"))
             .replace(QLatin1String("{amount}"), copy.arabic ? QChar(0x2066) + zero + QChar(0x2069) : zero);
     }
@@ -411,7 +412,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         }
         if (!result.approvedCharges.empty()) {
             result.message += QLatin1Char('\n') + copy(screenKey("checkoutApprovedChargesLead")) +
-                              chargeList(result.approvedCharges) +
+                              chargeList(result.approvedCharges, copy.language()) +
                               copy(screenKey("checkoutApprovedChargesAdvice"));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/api/invoice_json.h"
 #include "core/utils/clock.h"
+#include "features/payments/models/payment_method_codes.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -312,7 +313,8 @@ Json PosInvoice::toSyncPayload() const {
     return json;
 }
 
-QString PosInvoice::paymentMethodName(const QString& code) const {
+QString PosInvoice::paymentMethodName(const QString& code, const QString& languageCode) const {
+    if (PaymentMethods::isStandard(code)) return PaymentMethods::nameOf(code, languageCode);
     for (const PosPayment& payment : payments) {
         if (payment.method != code) continue;
         const QString name = payment.label.value_or(QString()).trimmed();

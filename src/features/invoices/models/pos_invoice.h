@@ -125,10 +125,11 @@ struct PosInvoice {
     // where the walk-in customer reads alone; otherwise the stored service type.
     static std::optional<QString> receiptService(PosMode mode, const std::optional<QString>& serviceType);
 
-    // What a person reads for a method code the sale used: the name its payment line recorded (a
-    // method added on the payment dialog has a code such as "custom_1007" and a name), else the
-    // code. Screens give the known codes ("cash", "knet", ...) their own labels first.
-    QString paymentMethodName(const QString& code) const;
+    // What a person reads for a method code the sale used, in a language ("ar", "en"): a standard
+    // method ("cash", "knet", ...) by its name in the one table of methods (PaymentMethods), whatever
+    // name the sale stored; any other by the name its payment line recorded (a method added on the
+    // payment dialog has a code such as "custom_1007" and a name), else the code.
+    QString paymentMethodName(const QString& code, const QString& languageCode) const;
 
     // What the sale brought in: 0 when voided, else the total less refunds, kept within 0 .. total.
     // The dashboard's shift sales and the invoice list's total sales both count this.

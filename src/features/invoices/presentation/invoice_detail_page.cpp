@@ -61,22 +61,9 @@ QString syncLabel(SyncStatus status, const InvoiceDetailTexts& texts) {
     return texts.syncPending();
 }
 
-QString paymentMethodLabel(const PosInvoice& invoice, const AppLocalizations& shared) {
-    const QString& method = invoice.paymentMethod;
-    if (method == QLatin1String("cash")) return shared.cash();
-    if (method == QLatin1String("knet")) return shared.knet();
-    if (method == QLatin1String("card")) return shared.card();
-    if (method == QLatin1String("mixed")) return shared.mixedPayment();
-    return invoice.paymentMethodName(method);
-}
-
-QString money(Fils fils) {
-    return leftToRightIsland(FilsMoney::formatKwd(fils));
-}
-
 // An amount taken off: the sign inside the island, so that it stays before the number in Arabic.
-QString deducted(Fils fils) {
-    return leftToRightIsland(QStringLiteral("- ") + FilsMoney::formatKwd(fils));
+QString deducted(Fils fils, const InvoiceDetailTexts& texts) {
+    return leftToRightIsland(QStringLiteral("- ") + FilsMoney::formatKwd(fils, texts.languageCode()));
 }
 
 QString fullNumber(const PosInvoice& invoice) {
@@ -337,7 +324,7 @@ QWidget* InvoiceDetailPage::buildTotals(const InvoiceDetailTexts& texts) {
         AppTheme::setTextRole(label, AppTheme::TextRole::caption);
         AppTheme::setTone(label, AppTheme::Tone::secondary);
         layout->addWidget(label);
-        auto* value = new QLabel(money(tile.amount), card);
+        auto* value = new QLabel(texts.money(tile.amount), card);
         value->setObjectName(QStringLiteral("InvoiceDetailTileValue"));
         AppTheme::setTone(value, tile.tone);
         AppTheme::setTextRole(value, AppTheme::TextRole::title);
@@ -369,20 +356,21 @@ QWidget* InvoiceDetailPage::buildDetailCards(const InvoiceDetailTexts& texts) {
                               {texts.shiftId(), _invoice.shiftId, std::nullopt, true},
                               {shared.device(), _invoice.deviceId, std::nullopt, true}}));
 
-    QList<DetailRow> payment{
-        {shared.t(QStringLiteral("paymentMethod")), paymentMethodLabel(_invoice, shared)}};
+    QList<DetailRow> payment{{shared.t(QStringLiteral("paymentMethod")),
+                              _invoice.paymentMethodName(_invoice.paymentMethod, shared.languageCode())}};
     if (_invoice.manualPaymentLast4)
         payment.append({texts.lastFourDigits(), QStringLiteral("**** ") + *_invoice.manualPaymentLast4,
                         std::nullopt, true});
-    payment.append({shared.total(), money(_invoice.totalFils), AppTheme::Tone::primary});
-    payment.append({texts.paid(), money(_invoice.paidAmountFils), AppTheme::Tone::success});
+    payment.append({shared.total(), texts.money(_invoice.totalFils), AppTheme::Tone::primary});
+    payment.append({texts.paid(), texts.money(_invoice.paidAmountFils), AppTheme::Tone::success});
     if (_invoice.discountFils > 0)
-        payment.append({shared.discount(), deducted(_invoice.discountFils), AppTheme::Tone::error});
+        payment.append({shared.discount(), deducted(_invoice.discountFils, texts), AppTheme::Tone::error});
     // The coupon is a discount of its own, as on the printed receipt: Total is what is left of both.
     if (_invoice.couponDiscountFils > 0)
-        payment.append({texts.coupon(), deducted(_invoice.couponDiscountFils), AppTheme::Tone::error});
+        payment.append({texts.coupon(), deducted(_invoice.couponDiscountFils, texts), AppTheme::Tone::error});
     if (_invoice.refundedAmountFils > 0)
-        payment.append({texts.refunded(), deducted(_invoice.refundedAmountFils), AppTheme::Tone::error});
+        payment.append(
+            {texts.refunded(), deducted(_invoice.refundedAmountFils, texts), AppTheme::Tone::error});
     grid->addItem(detailCard(grid, QStringLiteral("InvoiceDetailPaymentCard"), AppGlyph::creditCard,
                              texts.paymentDetails(), payment));
 
@@ -484,7 +472,8 @@ QWidget* InvoiceDetailPage::buildItemsCard(const InvoiceDetailTexts& texts) {
     auto* band = new QHBoxLayout(footer);
     band->setContentsMargins(16, 10, 16, 10);
     band->addStretch(1);
-    auto* total = new QLabel(texts.totalTile() + QStringLiteral(": ") + money(_invoice.totalFils), footer);
+    auto* total =
+        new QLabel(texts.totalTile() + QStringLiteral(": ") + texts.money(_invoice.totalFils), footer);
     total->setObjectName(QStringLiteral("InvoiceDetailItemsTotal"));
     AppTheme::setWeight(total, AppTheme::Weight::heavy);
     AppTheme::setTone(total, AppTheme::Tone::primary);
@@ -511,7 +500,7 @@ QWidget* InvoiceDetailPage::buildItemLine(const InvoiceDetailTexts& texts, const
     line->addWidget(quantity, 0, Qt::AlignTop);
     // A stored line whose total does not fit in fils shows the dash its paper prints.
     const std::optional<Fils> total = item.shownTotalFils();
-    auto* amount = new QLabel(total ? money(*total) : FilsArithmetic::outOfRangeText, row);
+    auto* amount = new QLabel(total ? texts.money(*total) : FilsArithmetic::outOfRangeText, row);
     amount->setObjectName(QStringLiteral("InvoiceDetailLineTotal"));
     AppTheme::setWeight(amount, AppTheme::Weight::heavy);
     line->addWidget(amount, 0, Qt::AlignTop);

@@ -3,6 +3,7 @@
 #include "core/localization/app_localizations.h"
 #include "core/localization/ui_language.h"
 #include "features/invoices/presentation/invoice_texts.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_spinner.h"
@@ -83,14 +84,14 @@ void drawLeftToRight(QPainter* painter, const QRect& area, const QString& text, 
 }
 
 void drawNet(QPainter* painter, const QRect& area, const PosInvoice& invoice,
-             const QStyleOptionViewItem& option, Qt::Alignment horizontal) {
+             const QStyleOptionViewItem& option, Qt::Alignment horizontal, const QString& language) {
     QFont font = AppTheme::font(AppTheme::TextRole::bodyLarge, AppTheme::Weight::bold, option.font);
     const bool voided = invoice.status == PosInvoiceStatus::voided;
     font.setStrikeOut(voided);
     painter->setFont(font);
     painter->setPen(AppTheme::color(voided ? AppTheme::Tone::muted : AppTheme::Tone::primary));
-    drawLeftToRight(painter, area, FilsMoney::formatKwd(InvoiceListQuery::netFils(invoice)), option.direction,
-                    horizontal);
+    drawLeftToRight(painter, area, FilsMoney::formatKwd(InvoiceListQuery::netFils(invoice), language),
+                    option.direction, horizontal);
 }
 
 } // namespace
@@ -110,21 +111,18 @@ InvoiceListStyle InvoiceListStyle::status(PosInvoiceStatus status, const QString
 }
 
 InvoiceListStyle InvoiceListStyle::payment(const QString& code, const QString& languageCode) {
-    const AppLocalizations shared(languageCode);
-    if (code == QLatin1String("cash")) return {shared.cash(), AppTheme::color(AppTheme::Tone::success)};
-    if (code == QLatin1String("knet")) return {shared.knet(), AppTheme::color(AppTheme::Paint::knetPayment)};
-    if (code == QLatin1String("card")) return {shared.card(), AppTheme::color(AppTheme::Paint::cardPayment)};
-    if (code == QLatin1String("mixed"))
-        return {shared.mixedPayment(), AppTheme::color(AppTheme::Tone::warning)};
-    if (code == QLatin1String("other"))
-        return {InvoiceTexts(languageCode).invoicesOtherMethod(), AppTheme::color(AppTheme::Tone::warning)};
-    return {code, AppTheme::color(AppTheme::Tone::warning)};
+    // Named by the one table of methods; the colour by the method's code.
+    const QString name = PaymentMethods::nameOf(code, languageCode);
+    const StandardPaymentMethod* standard = PaymentMethods::standardOf(code);
+    const QString key = standard ? standard->code : QString();
+    if (key == PaymentMethodCode::cash) return {name, AppTheme::color(AppTheme::Tone::success)};
+    if (key == PaymentMethodCode::knet) return {name, AppTheme::color(AppTheme::Paint::knetPayment)};
+    if (key == PaymentMethodCode::card) return {name, AppTheme::color(AppTheme::Paint::cardPayment)};
+    return {name, AppTheme::color(AppTheme::Tone::warning)};
 }
 
 QString InvoiceListStyle::paymentBadgeText(const PosInvoice& invoice, const QString& languageCode) {
-    QString text = payment(invoice.paymentMethod, languageCode).label;
-    // A code without a label of its own is read by the name the sale recorded for it.
-    if (text == invoice.paymentMethod) text = invoice.paymentMethodName(invoice.paymentMethod);
+    QString text = invoice.paymentMethodName(invoice.paymentMethod, languageCode);
     if (invoice.manualPaymentLast4 && !invoice.manualPaymentLast4->isEmpty())
         text += QStringLiteral(" • ") + *invoice.manualPaymentLast4;
     return text;
@@ -302,7 +300,7 @@ void InvoiceRowDelegate::paintTableRow(QPainter* painter, const QStyleOptionView
              payment.color, small, option.direction);
     const InvoiceListStyle status = InvoiceListStyle::status(invoice.status, language);
     drawPill(painter, columns[4].adjusted(0, 0, -8, 0), status.label, status.color, small, option.direction);
-    drawNet(painter, columns[5].adjusted(0, 0, -8, 0), invoice, option, Qt::AlignLeading);
+    drawNet(painter, columns[5].adjusted(0, 0, -8, 0), invoice, option, Qt::AlignLeading, language);
     paintActions(painter, option, model, row);
 }
 
@@ -334,7 +332,7 @@ void InvoiceRowDelegate::paintCard(QPainter* painter, const QStyleOptionViewItem
     drawPill(painter, afterBadge, status.label, status.color,
              AppTheme::font(AppTheme::TextRole::bodySmall, AppTheme::Weight::semibold, option.font),
              option.direction);
-    drawNet(painter, first, invoice, option, Qt::AlignTrailing);
+    drawNet(painter, first, invoice, option, Qt::AlignTrailing, language);
     // Second line: the cashier and the time.
     const QRect second(inner.left(), first.bottom() + 6, inner.width(), 24);
     const int half = second.width() * 3 / 5;

@@ -24,11 +24,11 @@ struct InvoiceListStyle {
     QColor color;
 
     static InvoiceListStyle status(PosInvoiceStatus status, const QString& languageCode);
-    // The payment badge: "cash", "knet", "card", "mixed" by their labels, "other" as Other, any
-    // other code as it is (orange).
+    // The payment badge: a method's name (PaymentMethods) in the colour of its code: cash, KNET and
+    // card in their own, any other orange.
     static InvoiceListStyle payment(const QString& code, const QString& languageCode);
-    // The label (a code without one by the name the sale recorded for it), then " • " and the
-    // manual last four digits when there are any.
+    // The invoice's method by name (PosInvoice::paymentMethodName), then " • " and the manual last
+    // four digits when there are any.
     static QString paymentBadgeText(const PosInvoice& invoice, const QString& languageCode);
     static QColor actionColor(InvoiceAction action);
     static QString actionTooltip(InvoiceAction action, const QString& languageCode);

@@ -15,7 +15,6 @@ public:
     QString receiptPdfPreview() const { return screen("receiptPdfPreview"); }
     QString receiptPdfTitle() const { return screen("receiptPdfTitle"); }
     QString pdfGenerationError() const { return screen("invoicePdfError"); }
-    QString receiptOtherMethod() const { return screen("receiptOtherMethod"); }
     QString invoiceSyncing() const { return screen("invoiceSyncing"); }
     // Receipt card.
     QString receiptOrder() const { return screen("receiptOrder"); }
@@ -63,7 +62,6 @@ public:
     QString invoiceStatusVoided() const { return screen("invoiceStatusVoided"); }
     QString invoiceStatusRefunded() const { return screen("invoiceStatusRefunded"); }
     QString invoiceStatusPartiallyRefunded() const { return screen("invoiceStatusPartiallyRefunded"); }
-    QString invoicesOtherMethod() const { return screen("invoicesOtherMethod"); }
     QString invoicesPage(const QString& page, const QString& count) const {
         return screen("invoicesPage", "{page}", page).replace(QStringLiteral("{count}"), count);
     }

@@ -111,7 +111,7 @@ QLabel* addChangedInvoiceLine(AppDialog* dialog, const PosInvoice& invoice, cons
     const bool rightToLeft = dialog->layoutDirection() == Qt::RightToLeft;
     QLabel* which = dialog->addText((rightToLeft ? QString(QChar(0x200F)) : QString()) +
                                     leftToRightIsland(invoice.shortNumber()) + QStringLiteral("  •  ") +
-                                    leftToRightIsland(FilsMoney::formatKwd(invoice.totalFils)));
+                                    InvoiceTexts(dialog).money(invoice.totalFils));
     which->setObjectName(name);
     which->setAlignment(startEdge(dialog->layoutDirection()) | Qt::AlignTop);
     AppTheme::setTextRole(which, AppTheme::TextRole::titleSmall);
@@ -455,7 +455,8 @@ void InvoicesListPage::showState() {
 
 void InvoicesListPage::updateStatistics() {
     const InvoiceListStatistics figures = InvoiceListStatistics::of(_all);
-    const QString values[] = {leftToRightIsland(FilsArithmetic::shownKwd(figures.totalSalesFils)),
+    const QString values[] = {leftToRightIsland(FilsArithmetic::shownKwd(figures.totalSalesFils,
+                                                                         InvoiceTexts(this).languageCode())),
                               QString::number(figures.paid), QString::number(figures.refunded),
                               QString::number(figures.voided), QString::number(figures.all)};
     for (int i = 0; i < _statValues.size(); ++i)
@@ -776,7 +777,7 @@ QCoro::Task<> InvoicesListPage::performFullRefund(PosInvoice invoice) {
     auto* dialog = new AppDialog(texts.invoiceRefundTitle(), this);
     dialog->setObjectName(QStringLiteral("RefundDialog"));
     addChangedInvoiceLine(dialog, invoice, QStringLiteral("RefundInvoice"));
-    dialog->addText(texts.invoiceRefundQuestion(leftToRightIsland(FilsMoney::formatKwd(remaining))))
+    dialog->addText(texts.invoiceRefundQuestion(texts.money(remaining)))
         ->setObjectName(QStringLiteral("RefundQuestion"));
     QPointer<QCheckBox> restock;
     if (tracksStock) {

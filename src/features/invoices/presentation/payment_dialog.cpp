@@ -395,12 +395,13 @@ void PaymentDialog::toggleMethod(const QString& code) {
 
 void PaymentDialog::refresh() {
     const Fils due = total();
-    _total->setText(leftToRightIsland(FilsMoney::formatKwd(due)));
+    const PaymentTexts texts(this);
+    _total->setText(texts.money(due));
     for (auto it = _tiles.cbegin(); it != _tiles.cend(); ++it)
         it.value()->setChecked(_entry.isSelected(it.key()));
 
     _cashSection->setVisible(_entry.cashAlone());
-    _cashField->setPlaceholderText(FilsMoney::formatKwd(due));
+    _cashField->setPlaceholderText(FilsMoney::formatKwd(due, texts.languageCode()));
     _splitSection->setVisible(_entry.isSplit());
     if (_entry.isSplit()) refreshSplit(due);
     _cardSection->setVisible(_entry.anyNonCash());
@@ -459,7 +460,7 @@ QWidget* PaymentDialog::amountRow(const PosPaymentMethod& method) {
     field->setObjectName(QStringLiteral("amount-") + method.code);
     field->setText(_entry.amountText(method.code));
     line->addWidget(field, 1);
-    auto* unit = new QLabel(WidgetLanguage::texts(this).t(QStringLiteral("currencySuffix")), row);
+    auto* unit = new QLabel(PaymentTexts(this).currency(), row);
     unit->setObjectName(QStringLiteral("amountUnit-") + method.code);
     line->addWidget(unit);
     layout->addLayout(line);
@@ -487,8 +488,7 @@ void PaymentDialog::refreshBalance(Fils due) {
     case PaymentEntry::Balance::State::remaining: label = PaymentTexts(this).remainingAmount(); break;
     }
     const bool allocated = balance->state == PaymentEntry::Balance::State::allocated;
-    _balance->setText(label + QStringLiteral("  ") +
-                      leftToRightIsland(FilsMoney::formatKwd(balance->amountFils)));
+    _balance->setText(label + QStringLiteral("  ") + PaymentTexts(this).money(balance->amountFils));
     AppTheme::setTone(_balance, tone);
     auto* row = findChild<QFrame*>(QStringLiteral("paymentBalanceRow"));
     AppTheme::setTone(row, tone);

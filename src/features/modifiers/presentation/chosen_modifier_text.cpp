@@ -1,5 +1,6 @@
 #include "features/modifiers/presentation/chosen_modifier_text.h"
 
+#include "core/localization/ui_language.h"
 #include "core/money/fils_money.h"
 #include "core/utils/json_read.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -24,7 +25,11 @@ QString chosenModifierText(const Json& modifier, bool arabic) {
     const Fils price = JsonRead::integer(modifier, {"price_fils"}).value_or(0);
     // The sign travels with the amount: outside the island an Arabic line drew "0.250 KWD+".
     if (price != 0)
-        text += QLatin1Char(' ') + leftToRightIsland(QLatin1Char('+') + FilsMoney::formatKwd(price));
+        text +=
+            QLatin1Char(' ') +
+            leftToRightIsland(QLatin1Char('+') +
+                              FilsMoney::formatKwd(price, QString::fromLatin1(arabic ? UiLanguage::arabic
+                                                                                     : UiLanguage::english)));
     return text;
 }
 

@@ -110,7 +110,7 @@ QFrame* ModifierSelectionDialog::choiceCard(const ProductModifierGroup& group,
     QString text = choice.displayName(_language);
     if (choice.priceFils != 0)
         text += QStringLiteral("   ") +
-                leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(choice.priceFils));
+                leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(choice.priceFils, _language));
     QAbstractButton* button = nullptr;
     if (single) {
         auto* radio = new WholeRowChoice<QRadioButton>(text, card);
@@ -169,8 +169,9 @@ QString ModifierSelectionDialog::errorText() const {
 }
 
 QString ModifierSelectionDialog::addOnsText() const {
-    return _addOns->isHidden() ? QString()
-                               : QStringLiteral("+") + FilsMoney::formatKwd(_selection.selectedPriceFils());
+    return _addOns->isHidden()
+               ? QString()
+               : QStringLiteral("+") + FilsMoney::formatKwd(_selection.selectedPriceFils(), _language);
 }
 
 void ModifierSelectionDialog::refresh() {
@@ -186,7 +187,7 @@ void ModifierSelectionDialog::refresh() {
     _error->setVisible(!_selection.error().isEmpty());
     const Fils price = _selection.selectedPriceFils();
     _addOns->setVisible(price > 0);
-    _addOnsAmount->setText(leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(price)));
+    _addOnsAmount->setText(leftToRightIsland(QStringLiteral("+") + FilsMoney::formatKwd(price, _language)));
     // The message and the total come and go as choices are tapped: the dialog opens with the room
     // of those not shown under the list (at most 560 high), and they take it, so that neither the
     // list nor the actions move.

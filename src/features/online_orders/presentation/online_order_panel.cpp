@@ -64,9 +64,12 @@ QLabel* orderBadge(const QString& text, AppTheme::Tone tone, QWidget* parent) {
 
 } // namespace
 
-QString OnlineOrderPanel::money(Fils fils, const QString& currency) {
-    return FilsMoney::formatKwdValue(fils) + QLatin1Char(' ') +
-           (currency.isEmpty() ? QStringLiteral("KWD") : currency);
+QString OnlineOrderPanel::money(Fils fils, const QString& currency, const QString& languageCode) {
+    // The shop's own dinar as every other amount of the screen reads; an order in another currency
+    // keeps its code.
+    if (currency.isEmpty() || currency == QLatin1String("KWD"))
+        return FilsMoney::formatKwd(fils, languageCode);
+    return FilsMoney::formatKwdValue(fils) + QLatin1Char(' ') + currency;
 }
 
 OnlineOrderPanel::OnlineOrderPanel(OnlineOrder order, std::shared_ptr<OnlineOrdersController> orders,
@@ -180,8 +183,8 @@ QFrame* OnlineOrderPanel::itemCard(const OnlineOrderTexts& texts, const OnlineOr
         texts2->addWidget(orderLabel(texts.orderItemNote() + QStringLiteral(": ") + *item.notes,
                                      AppTheme::Tone::muted, card));
     row->addLayout(texts2, 1);
-    row->addWidget(
-        orderLabel(leftToRightIsland(money(item.totalFils, _order.currency)), AppTheme::Weight::bold, card));
+    row->addWidget(orderLabel(leftToRightIsland(money(item.totalFils, _order.currency, texts.languageCode())),
+                              AppTheme::Weight::bold, card));
     return card;
 }
 
@@ -201,7 +204,8 @@ QWidget* OnlineOrderPanel::buildFoot(const OnlineOrderTexts& texts) {
     };
     totalRow->addWidget(totalLabel(texts.common().total()));
     totalRow->addStretch(1);
-    totalRow->addWidget(totalLabel(leftToRightIsland(money(_order.totalFils, _order.currency))));
+    totalRow->addWidget(
+        totalLabel(leftToRightIsland(money(_order.totalFils, _order.currency, texts.languageCode()))));
     footColumn->addLayout(totalRow);
     footColumn->addSpacing(12);
     auto* buttons = new QHBoxLayout;

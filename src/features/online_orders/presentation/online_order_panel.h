@@ -31,8 +31,8 @@ public:
     void accept();
     void reject();
 
-    // 12500 fils in KWD -> "12.500 KWD".
-    static QString money(Fils fils, const QString& currency);
+    // 12500 fils in KWD -> "12.500 KWD" in English, "12.500 د.ك" in Arabic; another currency by its code.
+    static QString money(Fils fils, const QString& currency, const QString& languageCode);
 
 private:
     QWidget* buildHead(const OnlineOrderTexts& texts);

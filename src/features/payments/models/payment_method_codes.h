@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/localization/app_localizations.h"
-#include "core/localization/translation_table.h"
-
 #include <QString>
+#include <span>
 
 namespace tpos {
 
@@ -16,51 +14,48 @@ inline const QString card = QStringLiteral("card");
 inline const QString other = QStringLiteral("other");
 // The overall method of an invoice with two or more tender lines; never a single line's method.
 inline const QString mixed = QStringLiteral("mixed");
+} // namespace PaymentMethodCode
 
-// Whether the code is one of the five above, whose names the terminal knows in both languages.
-inline bool isStandard(const QString& code) {
-    const QString key = code.trimmed().toLower();
-    return key == cash || key == knet || key == card || key == other || key == mixed;
-}
+// How a method is paid: into the drawer, on a card (what a LAN terminal takes), some other way, or
+// over several tender lines. A store's own method is of the kind `other`.
+enum class PaymentKind { cash, card, other, mixed };
 
-// Whether a label is only a standard method's own name, in either language ("نقدي" or "Cash" for
-// cash): such a line is the method itself, whatever language the sale was rung up in.
-inline bool isOwnName(const QString& code, const QString& label) {
-    const QString key = code.trimmed().toLower();
-    const QString text = label.trimmed();
-    if (text.isEmpty() || !isStandard(key)) return false;
-    for (const char* language : {"ar", "en"}) {
-        const AppLocalizations names{QString::fromLatin1(language)};
-        const QString own = key == cash   ? names.cash()
-                            : key == knet ? names.knet()
-                            : key == card ? names.card()
-                            : key == mixed
-                                ? names.mixedPayment()
-                                : TranslationTable::screenText("receiptOtherMethod", names.languageCode());
-        if (text.compare(own, Qt::CaseInsensitive) == 0) return true;
-    }
-    return false;
-}
+// One of the standard methods, whose names the terminal knows in both languages.
+struct StandardPaymentMethod {
+    QString code;
+    PaymentKind kind;
+    const char* nameKey;  // its name on screens: a shared key of the translation table
+    const char* paperKey; // its name on printed documents: a row of the paper block
+    // Offered when the register context lists no usable method, and a system method wherever it is
+    // listed (cash, KNET, card).
+    bool system;
+    // One of the choices of a payment-method change after the sale (cash, KNET, card, other).
+    bool changeChoice;
+};
+
+// The one table of the standard methods. Every reader names, groups and offers them through it, so
+// a sale rung up in Arabic and one in English are the same method wherever they are counted: group
+// and compare by code (or kind), never by the name a tender line carries.
+namespace PaymentMethods {
+// cash, KNET, card, other, mixed, in that order.
+std::span<const StandardPaymentMethod> standard();
+// The standard method of a code (trimmed, any case), or nullptr for a store's own method.
+const StandardPaymentMethod* standardOf(const QString& code);
+// Whether the code is one of the standard methods.
+bool isStandard(const QString& code);
+// The kind of a code; a store's own method is `other`.
+PaymentKind kindOf(const QString& code);
+// A method's name on a screen in a language ("ar", "en"): a standard method's from the table, any
+// other code as it is (callers show the name the sale recorded for it first).
+QString nameOf(const QString& code, const QString& languageCode);
+// A standard method's name on paper in a language ("ar", "en"); any other code as it is.
+QString paperNameOf(const QString& code, const QString& languageCode);
 
 // Whether a tender line's stored label can be shown in a language ("ar", "en", or "both" on paper).
 // A line keeps the label of the language it was rung up in; for a standard method, a label in the
 // other script is not shown (the method's own name in that language is), so an English screen or
 // receipt never shows "نقدي" for cash. A store's own method keeps its label: it has no other name.
-inline bool storedLabelFits(const QString& code, const QString& label, const QString& languageCode) {
-    if (label.trimmed().isEmpty()) return false;
-    if (!isStandard(code)) return true;
-    bool arabic = false;
-    bool latin = false;
-    for (const QChar c : label) {
-        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF)
-            arabic = true;
-        else if (c.isLetter() && c.unicode() < 0x0250)
-            latin = true;
-    }
-    if (languageCode == QLatin1String("en")) return !arabic;
-    if (languageCode == QLatin1String("both")) return latin;
-    return arabic;
-}
-} // namespace PaymentMethodCode
+bool storedLabelFits(const QString& code, const QString& label, const QString& languageCode);
+} // namespace PaymentMethods
 
 } // namespace tpos

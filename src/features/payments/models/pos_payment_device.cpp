@@ -5,6 +5,7 @@
 #include "core/utils/ascii_digits.h"
 #include "core/utils/json_read.h"
 #include "core/utils/lan_address.h"
+#include "features/payments/models/payment_method_codes.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -105,8 +106,8 @@ bool PosPaymentDevice::supports(const QString& method) const {
 QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
     QSet<QString> kept;
     for (const QString& method : methods) {
-        const QString code = method.trimmed().toLower();
-        if (code == QLatin1String("knet") || code == QLatin1String("card")) kept.insert(code);
+        const StandardPaymentMethod* standard = PaymentMethods::standardOf(method);
+        if (standard && standard->kind == PaymentKind::card) kept.insert(standard->code);
     }
     return kept;
 }

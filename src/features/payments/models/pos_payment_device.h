@@ -20,7 +20,7 @@ struct PosPaymentDevice {
     QString scheme = QStringLiteral("http");
     QString basePath = QStringLiteral("/v1");
     std::optional<QString> apiToken;
-    QSet<QString> paymentMethods; // only "knet" and "card"
+    QSet<QString> paymentMethods; // only the card methods ("knet" and "card")
     QString source = QStringLiteral("local");
     bool isActive = true;
 

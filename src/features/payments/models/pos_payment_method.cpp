@@ -1,6 +1,7 @@
 #include "features/payments/models/pos_payment_method.h"
 
 #include "core/api/register_json.h"
+#include "features/payments/models/payment_method_codes.h"
 
 namespace tpos {
 
@@ -27,26 +28,28 @@ PosPaymentMethod PosPaymentMethod::fromJson(const Json& json) {
     const Json* nameEn = RegisterJson::pick(json, {"name_en", "label_en"});
     method.nameAr = nameAr ? RegisterJson::rawTextOrEmpty(nameAr) : method.code;
     method.nameEn = nameEn ? RegisterJson::rawTextOrEmpty(nameEn) : method.code;
-    method.isCash = isTrue(json, "is_cash") || method.code == QLatin1String("cash");
-    method.isSystem = isTrue(json, "is_system") || method.code == QLatin1String("cash") ||
-                      method.code == QLatin1String("knet") || method.code == QLatin1String("card");
+    // The code is compared exactly here: "Cash" is a store's own method, not the system's.
+    const StandardPaymentMethod* standard = PaymentMethods::standardOf(method.code);
+    const bool exactly = standard && standard->code == method.code;
+    method.isCash = isTrue(json, "is_cash") || (exactly && standard->kind == PaymentKind::cash);
+    method.isSystem = isTrue(json, "is_system") || (exactly && standard->system);
     method.isActive = !isFalse(json, "is_active");
     return method;
 }
 
 std::vector<PosPaymentMethod> PosPaymentMethod::systemFallback() {
-    auto system = [](const char* code, const QString& ar, const QString& en, bool cash) {
+    std::vector<PosPaymentMethod> methods;
+    for (const StandardPaymentMethod& standard : PaymentMethods::standard()) {
+        if (!standard.system) continue;
         PosPaymentMethod method;
-        method.code = QString::fromLatin1(code);
-        method.nameAr = ar;
-        method.nameEn = en;
-        method.isCash = cash;
+        method.code = standard.code;
+        method.nameAr = PaymentMethods::nameOf(standard.code, QStringLiteral("ar"));
+        method.nameEn = PaymentMethods::nameOf(standard.code, QStringLiteral("en"));
+        method.isCash = standard.kind == PaymentKind::cash;
         method.isSystem = true;
-        return method;
-    };
-    return {system("cash", QStringLiteral("كاش"), QStringLiteral("Cash"), true),
-            system("knet", QStringLiteral("كي نت"), QStringLiteral("KNET"), false),
-            system("card", QStringLiteral("فيزا"), QStringLiteral("Visa"), false)};
+        methods.push_back(std::move(method));
+    }
+    return methods;
 }
 
 } // namespace tpos

@@ -20,7 +20,8 @@ struct PosPaymentMethod {
     bool isActive = true;
 
     static PosPaymentMethod fromJson(const Json& json);
-    // The three system methods the screens offer when the register context lists none.
+    // The three system methods the screens offer when the register context lists none, named as
+    // every screen names them (PaymentMethods).
     static std::vector<PosPaymentMethod> systemFallback();
 };
 

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "features/payments/presentation/payment_devices_texts.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
@@ -471,7 +472,7 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     QStringList methods(device.paymentMethods.begin(), device.paymentMethods.end());
     methods.sort();
     for (const QString& method : methods) {
-        chips->addWidget(new AppBadge(method == QLatin1String("knet") ? QStringLiteral("KNET") : texts.card(),
+        chips->addWidget(new AppBadge(PaymentMethods::nameOf(method, texts.languageCode()),
                                       AppTheme::color(AppTheme::Tone::primary), std::nullopt, body));
     }
     if (methods.isEmpty())
@@ -629,12 +630,12 @@ void PaymentDeviceDialog::addMethodChoice(const PaymentDevicesTexts& texts, cons
                                           QVBoxLayout* content, Qt::Alignment start) {
     content->addWidget(PageParts::heading(texts.linkedMethods(), this, AppTheme::TextRole::body));
     auto* boxes = new QHBoxLayout;
-    _knet = new QCheckBox(QStringLiteral("KNET"), this);
+    _knet = new QCheckBox(PaymentMethods::nameOf(PaymentMethodCode::knet, texts.languageCode()), this);
     _knet->setObjectName(QStringLiteral("PaymentDeviceKnet"));
-    _knet->setChecked(initial.methods.contains(QStringLiteral("knet")));
-    _card = new QCheckBox(texts.card(), this);
+    _knet->setChecked(initial.methods.contains(PaymentMethodCode::knet));
+    _card = new QCheckBox(PaymentMethods::nameOf(PaymentMethodCode::card, texts.languageCode()), this);
     _card->setObjectName(QStringLiteral("PaymentDeviceCardMethod"));
-    _card->setChecked(initial.methods.contains(QStringLiteral("card")));
+    _card->setChecked(initial.methods.contains(PaymentMethodCode::card));
     for (QCheckBox* box : {_knet, _card}) {
         box->setMinimumHeight(44);
         boxes->addWidget(box);
@@ -678,8 +679,8 @@ PaymentDeviceDraft PaymentDeviceDialog::draft() const {
     draft.basePath = _basePath->text();
     draft.apiToken = _token->text();
     draft.authorityPem = _authority->toPlainText();
-    if (_knet->isChecked()) draft.methods.insert(QStringLiteral("knet"));
-    if (_card->isChecked()) draft.methods.insert(QStringLiteral("card"));
+    if (_knet->isChecked()) draft.methods.insert(PaymentMethodCode::knet);
+    if (_card->isChecked()) draft.methods.insert(PaymentMethodCode::card);
     return draft;
 }
 

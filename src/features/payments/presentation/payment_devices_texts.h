@@ -27,7 +27,6 @@ public:
     QString emptyLine() const { return screen("payDevEmptyLine"); }
     QString addManually() const { return screen("payDevAddManually"); }
     QString deleteDevice() const { return screen("payDevDeleteDevice"); }
-    QString card() const { return screen("payDevCard"); }
     QString noMethod() const { return screen("payDevNoMethod"); }
     QString test() const { return screen("payDevTest"); }
     QString edit() const { return screen("payDevEdit"); }

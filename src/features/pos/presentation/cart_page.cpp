@@ -13,6 +13,7 @@
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -63,6 +64,7 @@ void CartPage::rebuild() {
     retireCartList(_linesLayout);
     const Cart& cart = _s.cart->state();
     std::weak_ptr<CartController> controller = _s.cart;
+    const QString language = WidgetLanguage::of(this);
     if (cart.items.empty()) _linesLayout->addWidget(new CartEmptyState(_lines), 1);
     for (const CartItem& line : cart.items) {
         const QString key = line.lineKey();
@@ -72,8 +74,8 @@ void CartPage::rebuild() {
                 cart->updateQuantity(key, next);
         };
         _linesLayout->addWidget(new CartItemTile(
-            line.name, QString::number(quantity), FilsMoney::formatKwd(line.unitPriceFils),
-            FilsMoney::formatKwd(FilsArithmetic::multiply(line.effectiveUnitPriceFils(), quantity)),
+            line.name, QString::number(quantity), FilsMoney::formatKwd(line.unitPriceFils, language),
+            FilsMoney::formatKwd(FilsArithmetic::multiply(line.effectiveUnitPriceFils(), quantity), language),
             [change, quantity] { change(quantity + 1); }, [change, quantity] { change(quantity - 1); },
             [controller, key] {
                 if (const std::shared_ptr<CartController> cart = controller.lock()) cart->removeProduct(key);

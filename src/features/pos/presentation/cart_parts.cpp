@@ -15,6 +15,7 @@
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/elided_label.h"
 #include "shared/ui/widgets/offline_banner.h"
+#include "shared/ui/widgets/widget_language.h"
 
 #include <qcorotask.h>
 
@@ -247,8 +248,9 @@ QString RetailCartPanel::lineTitle(const CartItem& line, bool arabic) {
     return localized.isEmpty() ? line.name : localized;
 }
 
-QString RetailCartPanel::lineTotalText(const CartItem& line) {
-    return FilsMoney::formatKwd(FilsArithmetic::multiply(line.effectiveUnitPriceFils(), line.quantity));
+QString RetailCartPanel::lineTotalText(const CartItem& line, const QString& languageCode) {
+    return FilsMoney::formatKwd(FilsArithmetic::multiply(line.effectiveUnitPriceFils(), line.quantity),
+                                languageCode);
 }
 
 void RetailCartPanel::setCanSell(bool canSell) {
@@ -283,11 +285,13 @@ void retireCartList(QLayout* list) {
 }
 
 CartTotals* CartTotals::of(const Cart& cart, QWidget* parent) {
-    return new CartTotals(FilsMoney::formatKwd(cart.subtotalFils()), FilsMoney::formatKwd(cart.taxFils),
-                          FilsMoney::formatKwd(cart.totalFils()),
-                          cart.discountFils != 0 ? std::optional(FilsMoney::formatKwd(cart.discountFils))
-                                                 : std::nullopt,
-                          parent);
+    const QString language = WidgetLanguage::of(parent);
+    return new CartTotals(
+        FilsMoney::formatKwd(cart.subtotalFils(), language), FilsMoney::formatKwd(cart.taxFils, language),
+        FilsMoney::formatKwd(cart.totalFils(), language),
+        cart.discountFils != 0 ? std::optional(FilsMoney::formatKwd(cart.discountFils, language))
+                               : std::nullopt,
+        parent);
 }
 
 QList<CartItemTile*> RetailCartPanel::tiles() const {
@@ -301,7 +305,9 @@ bool RetailCartPanel::showsEmptyState() const {
 void RetailCartPanel::rebuild() {
     retireCartList(_lines);
     const Cart& cart = _s.cart->state();
-    const bool arabic = SellingTexts(this).arabic();
+    const SellingTexts texts(this);
+    const bool arabic = texts.arabic();
+    const QString& language = texts.languageCode();
     if (cart.items.empty()) {
         _lines->addWidget(new CartEmptyState(_linesHost), 1);
     } else {
@@ -336,9 +342,9 @@ void RetailCartPanel::rebuild() {
                 if (const std::shared_ptr<CartController> cart = controller.lock()) cart->removeProduct(key);
             };
             _lines->addWidget(new CartItemTile(lineTitle(line, arabic), QString::number(quantity),
-                                               FilsMoney::formatKwd(line.unitPriceFils), lineTotalText(line),
-                                               std::move(increase), std::move(decrease), std::move(remove),
-                                               _linesHost));
+                                               FilsMoney::formatKwd(line.unitPriceFils, language),
+                                               lineTotalText(line, language), std::move(increase),
+                                               std::move(decrease), std::move(remove), _linesHost));
         }
         _lines->addStretch(1);
     }

@@ -99,7 +99,7 @@ public:
 
     // The tile texts of a line in the panel's language: name, quantity, unit price, line total.
     static QString lineTitle(const CartItem& line, bool arabic);
-    static QString lineTotalText(const CartItem& line);
+    static QString lineTotalText(const CartItem& line, const QString& languageCode);
 
 private:
     void rebuild();

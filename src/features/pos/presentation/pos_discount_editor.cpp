@@ -79,8 +79,7 @@ QCoro::Task<std::optional<Fils>> showPosDiscountEditor(QWidget* context, Fils cu
     if (!chosen || !guard) co_return std::nullopt;
 
     if (static_cast<PosDiscountType>(*chosen) == PosDiscountType::fixedAmount) {
-        co_return co_await showNumericFilsKeyboard(context, currentDiscountFils, texts.fixedDiscountAmount(),
-                                                   texts.currencySuffix());
+        co_return co_await showNumericFilsKeyboard(context, currentDiscountFils, texts.fixedDiscountAmount());
     }
     const std::optional<double> percent = co_await showNumericKeyboard(
         context, texts.discountPercentageMax(), posDiscountPercentOf(currentDiscountFils, subtotalFils));

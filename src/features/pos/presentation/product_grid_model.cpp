@@ -1,5 +1,6 @@
 #include "features/pos/presentation/product_grid_model.h"
 
+#include "core/localization/ui_language.h"
 #include "core/money/fils_money.h"
 #include "features/inventory/models/stock_key.h"
 #include "shared/ui/theme/app_theme.h"
@@ -100,7 +101,7 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case nameRole: return product.displayName(_locale);
     case Qt::ToolTipRole: return product.displayName(_locale);
-    case priceRole: return FilsMoney::formatKwd(product.priceFils());
+    case priceRole: return FilsMoney::formatKwd(product.priceFils(), UiLanguage::codeOf(_locale));
     case showsPriceRole: return !nameCarriesPrice(product.displayName(_locale), product.priceFils());
     case imageUrlRole: return product.imageUrl().value_or(QString());
     case badgeRole:

@@ -208,9 +208,9 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
     std::vector<QPushButton*> invoiceRows;
     for (std::size_t i = 0; i < refundable.size(); ++i) {
         const PosInvoice& invoice = refundable[i];
-        QPushButton* row =
-            sheetRow(AppGlyph::document, RefundableInvoices::label(invoice), heldTime(invoice.createdAt),
-                     FilsMoney::formatKwd(RefundableInvoices::remainingFils(invoice)), sheet);
+        QPushButton* row = sheetRow(
+            AppGlyph::document, RefundableInvoices::label(invoice), heldTime(invoice.createdAt),
+            FilsMoney::formatKwd(RefundableInvoices::remainingFils(invoice), texts.languageCode()), sheet);
         const int index = static_cast<int>(i);
         QObject::connect(row, &QPushButton::clicked, sheet,
                          [sheet, index] { sheet->finish(QVariant(index)); });
@@ -238,7 +238,7 @@ QCoro::Task<> showRefundEntry(QWidget* context, std::shared_ptr<PosInvoiceLocalR
     // The question names the sale it refunds: its receipt number and what goes back.
     const PosInvoice& picked = refundable[static_cast<std::size_t>(*chosen)];
     const QString which = leftToRightIsland(RefundableInvoices::label(picked)) + QStringLiteral("  •  ") +
-                          leftToRightIsland(FilsMoney::formatKwd(RefundableInvoices::remainingFils(picked)));
+                          texts.money(RefundableInvoices::remainingFils(picked));
     const std::optional<bool> confirmed = co_await showAppConfirmDialog(
         self, texts.refundConfirmMessage() + QLatin1Char('\n') + which, texts.refundFullInvoice(), options);
     if (confirmed != true || !guard) co_return;
@@ -364,7 +364,7 @@ QCoro::Task<std::optional<QString>> chooseHeldCart(QWidget* page, std::shared_pt
         const QString id = entry.id;
         QPushButton* row =
             sheetRow(AppGlyph::clock, titleOf(entry, texts.languageCode()), heldTime(entry.createdAt),
-                     FilsMoney::formatKwd(entry.cart.totalFils()), sheet);
+                     FilsMoney::formatKwd(entry.cart.totalFils(), texts.languageCode()), sheet);
         QObject::connect(row, &QPushButton::clicked, sheet, [sheet, id] { sheet->finish(QVariant(id)); });
         rows->addWidget(row);
     }

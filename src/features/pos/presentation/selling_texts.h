@@ -34,7 +34,6 @@ public:
     QString refundFromPos() const { return shared("refundFromPos"); }
     QString refundQueued() const { return shared("refundQueued"); }
     QString home() const { return shared("home"); }
-    QString currencySuffix() const { return shared("currencySuffix"); }
 
     // The selling screens' own texts.
     QString noMatchingProducts() const { return screen("sellingNoMatchingProducts"); }

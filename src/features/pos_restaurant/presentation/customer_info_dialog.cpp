@@ -363,8 +363,7 @@ QCoro::Task<> CustomerInfoDialog::openDeliveryKeypad() {
     const PageGuard guard(this);
     const std::optional<Fils> start = FilsMoney::parseKwd(_fee->text());
     const std::optional<Fils> amount =
-        co_await showNumericFilsKeyboard(this, start, RestaurantTexts(this).deliveryFeeField(),
-                                         WidgetLanguage::texts(this).t(QStringLiteral("currencySuffix")));
+        co_await showNumericFilsKeyboard(this, start, RestaurantTexts(this).deliveryFeeField());
     if (!guard || !amount) co_return;
     _fee->setText(*amount > 0 ? FilsMoney::formatKwdValue(*amount) : QString());
     _fee->setFocus();

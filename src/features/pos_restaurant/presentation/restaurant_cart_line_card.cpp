@@ -92,8 +92,7 @@ QVBoxLayout* RestaurantCartLineCard::nameAndFigures(const CartItem& line, const 
     auto* figures = new QHBoxLayout;
     figures->setSpacing(4);
     const Fils unit = line.effectiveUnitPriceFils();
-    auto* total = new QLabel(
-        leftToRightIsland(FilsMoney::formatKwd(FilsArithmetic::multiply(unit, part.quantity))), this);
+    auto* total = new QLabel(texts.money(FilsArithmetic::multiply(unit, part.quantity)), this);
     total->setObjectName(QStringLiteral("LineTotal"));
     AppTheme::setTextRole(total, AppTheme::TextRole::caption, AppTheme::Weight::heavy);
     AppTheme::setTone(total, AppTheme::Tone::primary);
@@ -127,9 +126,10 @@ QVBoxLayout* RestaurantCartLineCard::nameAndFigures(const CartItem& line, const 
         _figures = figures;
     }
     if (part.quantity >= 2) {
-        auto* price = new ElidedLabel(leftToRightIsland(QString::number(part.quantity) +
-                                                        QStringLiteral(" × ") + FilsMoney::formatKwd(unit)),
-                                      this);
+        auto* price =
+            new ElidedLabel(leftToRightIsland(QString::number(part.quantity) + QStringLiteral(" × ") +
+                                              FilsMoney::formatKwd(unit, texts.languageCode())),
+                            this);
         price->setObjectName(QStringLiteral("LinePrice"));
         AppTheme::setTextRole(price, AppTheme::TextRole::overline);
         AppTheme::setTone(price, AppTheme::Tone::secondary);

@@ -340,22 +340,24 @@ void RestaurantCartPanel::addTotals(const Cart& cart, const RestaurantTexts& tex
         };
         const RestaurantTotalLook plain{AppTheme::TextRole::bodySmall, AppTheme::Weight::regular,
                                         AppTheme::Tone::strong};
-        addFigure(texts.common().subtotal(), FilsMoney::formatKwd(cart.subtotalFils()), plain);
+        addFigure(texts.common().subtotal(), FilsMoney::formatKwd(cart.subtotalFils(), texts.languageCode()),
+                  plain);
         if (cart.discountFils > 0)
             addFigure(texts.common().discount(),
-                      QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils),
+                      QStringLiteral("-") + FilsMoney::formatKwd(cart.discountFils, texts.languageCode()),
                       RestaurantTotalLook{AppTheme::TextRole::bodySmall, AppTheme::Weight::bold,
                                           AppTheme::Tone::success});
-        addFigure(texts.common().tax(), FilsMoney::formatKwd(cart.taxFils), plain);
+        addFigure(texts.common().tax(), FilsMoney::formatKwd(cart.taxFils, texts.languageCode()), plain);
         if (cart.deliveryFeeFils > 0)
-            addFigure(texts.deliveryFee(), FilsMoney::formatKwd(cart.deliveryFeeFils), plain);
+            addFigure(texts.deliveryFee(), FilsMoney::formatKwd(cart.deliveryFeeFils, texts.languageCode()),
+                      plain);
         _footerLayout->addLayout(figures);
     }
-    _footerLayout->addWidget(
-        restaurantTotalRow(texts.common().total(), FilsMoney::formatKwd(cart.totalFils()),
-                           RestaurantTotalLook{AppTheme::TextRole::titleMedium, AppTheme::Weight::black,
-                                               AppTheme::Tone::onSurface},
-                           _footer));
+    _footerLayout->addWidget(restaurantTotalRow(
+        texts.common().total(), FilsMoney::formatKwd(cart.totalFils(), texts.languageCode()),
+        RestaurantTotalLook{AppTheme::TextRole::titleMedium, AppTheme::Weight::black,
+                            AppTheme::Tone::onSurface},
+        _footer));
 }
 
 // Complete order: the title, the hint under it, the total and a forward arrow.
@@ -386,7 +388,7 @@ QAbstractButton* RestaurantCartPanel::completeOrderButton(const Cart& cart, cons
     AppTheme::setTextRole(hint, AppTheme::TextRole::caption);
     words->addWidget(title);
     words->addWidget(hint);
-    auto* total = new QLabel(leftToRightIsland(FilsMoney::formatKwd(cart.totalFils())), checkout);
+    auto* total = new QLabel(texts.money(cart.totalFils()), checkout);
     AppTheme::setTextRole(total, AppTheme::TextRole::titleMedium, AppTheme::Weight::black);
     AppTheme::setTone(total, AppTheme::Tone::onPrimary);
     AppTheme::setSurface(total, AppTheme::Surface::transparent);

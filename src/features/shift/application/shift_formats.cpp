@@ -1,7 +1,5 @@
 #include "features/shift/application/shift_formats.h"
 
-#include "core/localization/app_localizations.h"
-
 #include <QLocale>
 
 namespace tpos {
@@ -35,15 +33,6 @@ std::optional<Fils> ShiftFormats::parseNonNegativeFils(const QString& text) {
     const std::optional<Fils> fils = FilsMoney::parseKwd(text);
     if (!fils || *fils < 0) return std::nullopt;
     return fils;
-}
-
-QString ShiftFormats::paymentLabel(const QString& method, const QString& languageCode) {
-    const AppLocalizations texts(languageCode);
-    if (method == QLatin1String("cash")) return texts.cash();
-    if (method == QLatin1String("knet")) return texts.knet();
-    if (method == QLatin1String("card")) return texts.card();
-    if (method == QLatin1String("mixed")) return texts.mixedPayment();
-    return method;
 }
 
 QString ShiftFormats::historyId(const std::optional<QString>& id) {

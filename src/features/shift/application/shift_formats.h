@@ -41,10 +41,6 @@ public:
     // The field text of an amount: "50.000".
     static QString amountText(Fils fils) { return FilsMoney::formatKwdValue(fils); }
 
-    // The name of a payment method code on the shift's details and report, in the language
-    // ("ar", "en"): cash, KNET, card and mixed payment by their shared names, any other code as it is.
-    static QString paymentLabel(const QString& method, const QString& languageCode);
-
     // The short form of a shift id in lists: trimmed, "—" when empty, at most its first 8 characters.
     static QString historyId(const std::optional<QString>& id);
     // The short form of a local id on the shift's invoice rows: without "-", first 6, upper case.

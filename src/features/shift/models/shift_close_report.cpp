@@ -81,18 +81,19 @@ ShiftCloseReport ShiftCloseReport::fromInvoices(const std::vector<PosInvoice>& i
         }
         bool cashSale = false;
         for (const PosPayment& line : lines) {
+            // One row per method code, whatever name each sale gave it ("نقدي" or "Cash", or an
+            // older sale's "كاش"): a standard method is named by whoever reads the report, a
+            // store's own method by the first name met.
             const QString method = reportMethod(line.method);
-            std::optional<QString> label;
-            if (line.label && !line.label->trimmed().isEmpty() &&
-                !PaymentMethodCode::isOwnName(method, *line.label))
-                label = line.label->trimmed();
-            const QString key = method + QChar(u'\0') + label.value_or(QString());
-            auto found = methodIndex.constFind(key);
+            auto found = methodIndex.constFind(method);
             if (found == methodIndex.constEnd()) {
-                found = methodIndex.insert(key, methods.size());
-                methods.push_back({method, label, 0, {}});
+                found = methodIndex.insert(method, methods.size());
+                methods.push_back({method, std::nullopt, 0, {}});
             }
             MethodTotal& entry = methods[*found];
+            if (!entry.label && !PaymentMethods::isStandard(method) && line.label &&
+                !line.label->trimmed().isEmpty())
+                entry.label = line.label->trimmed();
             entry.total = addChecked(entry.total, shareOf(net, line.amountFils, total));
             entry.invoices.insert(invoice.localOfflineUuid);
             cashSale = cashSale || method == QLatin1String("cash");

@@ -8,7 +8,9 @@
 
 namespace tpos {
 
-// One line of a shift's per-method table: what a payment method kept after refunds.
+// One line of a shift's per-method table: what a payment method kept after refunds. One line per
+// method code: a standard method has no label (screens and paper name it in their own language), a
+// store's own method carries the first name its sales gave it.
 struct ShiftPaymentSummary {
     QString method; // normalised
     std::optional<QString> label;

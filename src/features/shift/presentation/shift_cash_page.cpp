@@ -46,7 +46,6 @@ namespace {
 constexpr int maxNotesLength = 1000;
 
 using shift_page_parts::card;
-using shift_page_parts::money;
 
 // Puts `content` in place of what `holder` showed.
 void replaceShiftHolderContent(QWidget* holder, QWidget* content) {
@@ -167,7 +166,7 @@ QWidget* ShiftCashPage::buildHero(const ShiftTexts& texts, const ShiftState& shi
     if (open) {
         auto* since =
             new QLabel(leftToRightIsland(ShiftFormats::dateTime(shift.openedAt) + QStringLiteral("  •  ") +
-                                         FilsMoney::formatKwd(shift.openingCashFils)),
+                                         FilsMoney::formatKwd(shift.openingCashFils, texts.languageCode())),
                        hero);
         since->setObjectName(QStringLiteral("ShiftHeroOpened"));
         since->setAlignment(startEdge(hero->layoutDirection()) | Qt::AlignVCenter);
@@ -272,8 +271,7 @@ QWidget* ShiftCashPage::buildAmountRow(const ShiftTexts& texts, bool close, QWid
             const PageGuard guard(self);
             const ShiftTexts texts(self);
             auto ask = showNumericFilsKeyboard(self, ShiftFormats::parseNonNegativeFils(self->amountText()),
-                                               close ? texts.closingHeader() : texts.openingHeader(),
-                                               texts.currency());
+                                               close ? texts.closingHeader() : texts.openingHeader());
             const std::optional<Fils> fils = co_await std::move(ask);
             if (!guard || !fils || self->_submitting) co_return;
             self->setAmountText(ShiftFormats::amountText(*fils));
@@ -291,7 +289,7 @@ QWidget* ShiftCashPage::buildAmountRow(const ShiftTexts& texts, bool close, QWid
 QWidget* ShiftCashPage::buildQuickAmounts(const ShiftTexts& texts, bool close, QWidget* editor) {
     QList<QPushButton*> made;
     for (const Fils fils : ShiftFormats::quickAmounts) {
-        const QString label = fils == 0 ? texts.quickZero() : leftToRightIsland(FilsMoney::formatKwd(fils));
+        const QString label = fils == 0 ? texts.quickZero() : texts.money(fils);
         auto* chip = new QPushButton(label, editor);
         chip->setObjectName(QStringLiteral("ShiftQuickAmount"));
         chip->setProperty("fils", QVariant::fromValue<qlonglong>(fils));
@@ -352,16 +350,6 @@ void ShiftCashPage::addClosingParts(const ShiftTexts& texts, QWidget* editor, QV
     _notesEdit = notes;
 }
 
-QString ShiftCashPage::methodName(const ShiftTexts& texts, const QString& method) const {
-    if (method == QLatin1String("cash")) return texts.methodCash();
-    // As the shift report's payment table writes it ("كي نت" in Arabic), so the summary before the
-    // close and the report after it name the method alike.
-    if (method == QLatin1String("knet")) return ShiftFormats::paymentLabel(method, texts.languageCode());
-    if (method == QLatin1String("card")) return texts.methodCard();
-    if (method == QLatin1String("mixed")) return texts.methodMixed();
-    return texts.methodOther();
-}
-
 QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("ShiftSummaryBox"));
@@ -397,10 +385,11 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
     layout->addWidget(buildSummaryTiles(texts, report, box));
     auto* calculation = new QLabel(
         // Each amount is its own island; the sentence around them follows the reading direction.
-        ShiftTexts::fill(texts.summaryCalculationTemplate(), {{"gross", money(report.grossTotalFils)},
-                                                              {"discounts", money(report.discountTotalFils)},
-                                                              {"refunds", money(report.refundTotalFils)},
-                                                              {"net", money(report.netSalesTotalFils)}}),
+        ShiftTexts::fill(texts.summaryCalculationTemplate(),
+                         {{"gross", texts.money(report.grossTotalFils)},
+                          {"discounts", texts.money(report.discountTotalFils)},
+                          {"refunds", texts.money(report.refundTotalFils)},
+                          {"net", texts.money(report.netSalesTotalFils)}}),
         box);
     calculation->setObjectName(QStringLiteral("ShiftSummaryCalculation"));
     calculation->setWordWrap(true);
@@ -430,12 +419,12 @@ QWidget* ShiftCashPage::buildSummaryTiles(const ShiftTexts& texts, const ShiftCl
         bool highlighted;
     };
     const Metric metrics[] = {
-        {texts.gross(), money(report.grossTotalFils), false},
-        {texts.discounts(), money(report.discountTotalFils), false},
+        {texts.gross(), texts.money(report.grossTotalFils), false},
+        {texts.discounts(), texts.money(report.discountTotalFils), false},
         {texts.orders(), QString::number(report.orderCount), false},
         {texts.cashSales(), QString::number(report.cashSaleCount), false},
-        {texts.refunds(), money(report.refundTotalFils), false},
-        {texts.netSales(), money(report.netSalesTotalFils), true},
+        {texts.refunds(), texts.money(report.refundTotalFils), false},
+        {texts.netSales(), texts.money(report.netSalesTotalFils), true},
     };
     for (const Metric& metric : metrics) {
         auto* tile = new QFrame(tiles);
@@ -466,16 +455,16 @@ QWidget* ShiftCashPage::buildPaymentRow(const ShiftTexts& texts, const ShiftPaym
     row->setObjectName(QStringLiteral("ShiftSummaryPaymentRow"));
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    const bool ownLabel = payment.label && PaymentMethodCode::storedLabelFits(payment.method, *payment.label,
-                                                                              texts.languageCode());
-    auto* name = new QLabel(ownLabel ? *payment.label : methodName(texts, payment.method), row);
+    // A standard method by its own name in this language, a store's own by the name it was sold under.
+    auto* name =
+        new QLabel(payment.label.value_or(PaymentMethods::nameOf(payment.method, texts.languageCode())), row);
     name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
     AppTheme::setWeight(name, AppTheme::Weight::bold);
     rowLayout->addWidget(name, 1);
     auto* count = new QLabel(texts.invoiceCount(static_cast<int>(payment.invoiceCount)), row);
     count->setObjectName(QStringLiteral("ShiftSummaryPaymentCount"));
     rowLayout->addWidget(count);
-    auto* total = new QLabel(money(payment.totalFils), row);
+    auto* total = new QLabel(texts.money(payment.totalFils), row);
     total->setObjectName(QStringLiteral("ShiftSummaryPaymentTotal"));
     AppTheme::setWeight(total, AppTheme::Weight::heavy);
     rowLayout->addWidget(total);
@@ -611,9 +600,9 @@ QCoro::Task<> ShiftCashPage::submit() {
     if (*fils > ShiftFormats::largeTillAmount) {
         ConfirmDialogOptions options;
         options.confirmLabel = texts.largeAmountConfirm();
-        const QString message =
-            ShiftTexts::fill(texts.largeAmountTemplate(),
-                             {{"amount", money(*fils)}, {"limit", money(ShiftFormats::largeTillAmount)}});
+        const QString message = ShiftTexts::fill(
+            texts.largeAmountTemplate(),
+            {{"amount", texts.money(*fils)}, {"limit", texts.money(ShiftFormats::largeTillAmount)}});
         auto ask = showAppConfirmDialog(this, message, texts.largeAmountTitle(), options);
         const std::optional<bool> confirmed = co_await std::move(ask);
         if (!guard || confirmed != true || isBusy()) co_return;
@@ -635,11 +624,11 @@ QCoro::Task<> ShiftCashPage::submit() {
             }
             if (!guard) co_return;
         }
-        const QString counted = money(*fils);
+        const QString counted = texts.money(*fils);
         QString message =
             report ? ShiftTexts::fill(texts.closeConfirmTemplate(),
                                       {{"counted", counted},
-                                       {"net", money(report->netSalesTotalFils)},
+                                       {"net", texts.money(report->netSalesTotalFils)},
                                        {"orders", QString::number(report->orderCount)}})
                    : ShiftTexts::fill(texts.closeConfirmWithoutReportTemplate(), {{"counted", counted}});
         // Orders still held are said first: the close leaves them held, and the cashier may want

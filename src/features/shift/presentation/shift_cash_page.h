@@ -77,7 +77,6 @@ private:
     void setAmountError(std::optional<QString> error);
     void setSubmitting(bool submitting);
     void applyBusy();
-    QString methodName(const ShiftTexts& texts, const QString& method) const;
 
     Services _s;
     QString _returnTo;

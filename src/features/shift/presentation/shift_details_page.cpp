@@ -45,14 +45,6 @@ namespace {
 
 using shift_page_parts::card;
 
-// An invoice's method as a person reads it: the known codes by their labels, any other by the
-// name its sale recorded (a method added on the payment dialog).
-QString invoicePaymentLabel(const PosInvoice& invoice, const QString& language) {
-    const QString label = ShiftFormats::paymentLabel(invoice.paymentMethod, language);
-    return label == invoice.paymentMethod ? invoice.paymentMethodName(invoice.paymentMethod) : label;
-}
-using shift_page_parts::money;
-
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     AppTheme::setTextRole(label, AppTheme::TextRole::titleMedium);
@@ -269,10 +261,11 @@ QWidget* ShiftDetailsPage::buildSummary(const ShiftTexts& texts, const ShiftClos
     layout->addWidget(figureTiles(texts, report, summary));
     auto* calculation = new QLabel(
         // Each amount is its own island; the sentence around them follows the reading direction.
-        ShiftTexts::fill(texts.detailsCalculationTemplate(), {{"gross", money(report.grossTotalFils)},
-                                                              {"discounts", money(report.discountTotalFils)},
-                                                              {"refunds", money(report.refundTotalFils)},
-                                                              {"net", money(report.netSalesTotalFils)}}),
+        ShiftTexts::fill(texts.detailsCalculationTemplate(),
+                         {{"gross", texts.money(report.grossTotalFils)},
+                          {"discounts", texts.money(report.discountTotalFils)},
+                          {"refunds", texts.money(report.refundTotalFils)},
+                          {"net", texts.money(report.netSalesTotalFils)}}),
         summary);
     calculation->setObjectName(QStringLiteral("ShiftDetailsCalculation"));
     calculation->setWordWrap(true);
@@ -351,12 +344,12 @@ QWidget* ShiftDetailsPage::figureTiles(const ShiftTexts& texts, const ShiftClose
         AppTheme::Tone tone;
     };
     const Figure figures[] = {
-        {texts.gross(), money(report.grossTotalFils), AppTheme::Tone::primary},
-        {texts.discounts(), money(report.discountTotalFils), AppTheme::Tone::warning},
+        {texts.gross(), texts.money(report.grossTotalFils), AppTheme::Tone::primary},
+        {texts.discounts(), texts.money(report.discountTotalFils), AppTheme::Tone::warning},
         {texts.orderCount(), QString::number(report.orderCount), AppTheme::Tone::secondaryAccent},
         {texts.cashSaleCount(), QString::number(report.cashSaleCount), AppTheme::Tone::success},
-        {texts.refunds(), money(report.refundTotalFils), AppTheme::Tone::error},
-        {texts.netSales(), money(report.netSalesTotalFils), AppTheme::Tone::primaryDark},
+        {texts.refunds(), texts.money(report.refundTotalFils), AppTheme::Tone::error},
+        {texts.netSales(), texts.money(report.netSalesTotalFils), AppTheme::Tone::primaryDark},
     };
     for (const Figure& figure : figures) {
         auto* tile = new QFrame(tiles);
@@ -426,16 +419,13 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
            QStringLiteral("ShiftPaymentHeader"));
     Fils sum = 0;
     for (const ShiftPaymentSummary& line : report.paymentLines) {
-        // A label in the other language's script is not shown for a standard method: its own name is.
-        const QString name =
-            line.label && PaymentMethodCode::storedLabelFits(line.method, *line.label, language)
-                ? *line.label
-                : ShiftFormats::paymentLabel(line.method, language);
-        addRow(name, QString::number(line.invoiceCount), FilsMoney::formatKwd(line.totalFils),
+        // A standard method by its own name in this language, a store's own by the name it was sold under.
+        const QString name = line.label.value_or(PaymentMethods::nameOf(line.method, language));
+        addRow(name, QString::number(line.invoiceCount), FilsMoney::formatKwd(line.totalFils, language),
                AppTheme::Surface::tableCell, QStringLiteral("ShiftPaymentRow"));
         sum += line.totalFils;
     }
-    addRow(texts.tableFinalTotal(), QString::number(report.orderCount), FilsMoney::formatKwd(sum),
+    addRow(texts.tableFinalTotal(), QString::number(report.orderCount), FilsMoney::formatKwd(sum, language),
            AppTheme::Surface::tableTotalCell, QStringLiteral("ShiftPaymentFinal"));
     layout->addWidget(table);
     return breakdown;
@@ -534,17 +524,17 @@ QWidget* ShiftDetailsPage::invoiceRow(const ShiftTexts& texts, const PosInvoice&
     title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 520));
     title->setToolTip(titleText);
     texts2->addWidget(title);
-    auto* subtitle =
-        new QLabel(ShiftTexts::fill(texts.invoiceSubtitleTemplate(),
-                                    {{"time", leftToRightIsland(ShiftFormats::time(invoice.createdAt))},
-                                     {"payment", invoicePaymentLabel(invoice, language)}}),
-                   row);
+    auto* subtitle = new QLabel(
+        ShiftTexts::fill(texts.invoiceSubtitleTemplate(),
+                         {{"time", leftToRightIsland(ShiftFormats::time(invoice.createdAt))},
+                          {"payment", invoice.paymentMethodName(invoice.paymentMethod, language)}}),
+        row);
     subtitle->setObjectName(QStringLiteral("ShiftInvoiceSubtitle"));
     AppTheme::setTextRole(subtitle, AppTheme::TextRole::caption);
     AppTheme::setTone(subtitle, AppTheme::Tone::secondary);
     texts2->addWidget(subtitle);
     rowLayout->addLayout(texts2, 1);
-    auto* amount = new QLabel(money(invoice.totalFils - invoice.refundedAmountFils), row);
+    auto* amount = new QLabel(texts.money(invoice.totalFils - invoice.refundedAmountFils), row);
     amount->setObjectName(QStringLiteral("ShiftInvoiceAmount"));
     AppTheme::setWeight(amount, AppTheme::Weight::heavy);
     AppTheme::setTone(amount, AppTheme::Tone::primary);

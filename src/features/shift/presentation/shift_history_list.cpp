@@ -242,15 +242,14 @@ QWidget* ShiftHistoryList::buildRow(const ShiftState& shift) {
     line->addLayout(texts2, 1);
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(2);
-    auto* opening = new QLabel(leftToRightIsland(FilsMoney::formatKwd(shift.openingCashFils)), row);
+    auto* opening = new QLabel(texts.money(shift.openingCashFils), row);
     opening->setObjectName(QStringLiteral("ShiftHistoryRowOpening"));
     opening->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     AppTheme::setWeight(opening, AppTheme::Weight::bold);
     amounts->addWidget(opening);
     if (shift.closingCashFils) {
-        auto* closing = new QLabel(texts.historyClose() + QLatin1Char(' ') +
-                                       leftToRightIsland(FilsMoney::formatKwd(*shift.closingCashFils)),
-                                   row);
+        auto* closing =
+            new QLabel(texts.historyClose() + QLatin1Char(' ') + texts.money(*shift.closingCashFils), row);
         closing->setObjectName(QStringLiteral("ShiftHistoryRowClosing"));
         closing->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         AppTheme::setTextRole(closing, AppTheme::TextRole::caption);

@@ -12,11 +12,6 @@ namespace tpos::shift_page_parts {
 
 // Small pieces the shift pages draw alike.
 
-// An amount in dinars that keeps its left-to-right order inside Arabic text.
-inline QString money(Fils fils) {
-    return leftToRightIsland(FilsMoney::formatKwd(fils));
-}
-
 // A white card with the outline colour and rounded corners.
 inline QFrame* card(QWidget* parent, const QString& name) {
     auto* frame = new QFrame(parent);

@@ -31,8 +31,6 @@ public:
     QString openingHint() const { return screen("shiftOpeningHint"); }
     QString closingHeader() const { return screen("shiftClosingHeader"); }
     QString closingHint() const { return screen("shiftClosingHint"); }
-    // The unit beside the amount field and on its keypad: the interface's currency word.
-    QString currency() const { return AppLocalizations(languageCode()).t(QStringLiteral("currencySuffix")); }
     QString quickZero() const { return screen("shiftQuickZero"); }
     QString closingNotes() const { return screen("shiftClosingNotes"); }
     QString closingNotesHint() const { return screen("shiftClosingNotesHint"); }
@@ -51,10 +49,6 @@ public:
     QString refunds() const { return screen("shiftRefunds"); }
     QString netSales() const { return screen("shiftNetSales"); }
     QString summaryCalculationTemplate() const { return screen("shiftSummaryCalculation"); }
-    QString methodCash() const { return screen("shiftMethodCash"); }
-    QString methodCard() const { return screen("shiftMethodCard"); }
-    QString methodMixed() const { return screen("shiftMethodMixed"); }
-    QString methodOther() const { return screen("shiftMethodOther"); }
     // "1 invoice", "7 invoices", in each language's number forms.
     QString invoiceCount(int count) const {
         return counted(count, {"shiftInvoiceCountOne", "shiftInvoiceCountTwo", "shiftInvoiceCountFew",

@@ -550,7 +550,7 @@ QString SyncStatusPage::discardMessage(const OfflineQueueEntry& entry, const Syn
     const QueueEntryLoss loss = QueueEntryLoss::of(entry);
     const QString reference = leftToRightIsland(loss.reference);
     const QString amount =
-        leftToRightIsland(loss.amountFils ? formatKwd(*loss.amountFils) : QStringLiteral("-"));
+        loss.amountFils ? texts.money(*loss.amountFils) : leftToRightIsland(QStringLiteral("-"));
     QString what;
     switch (loss.kind) {
     case QueueEntryLoss::Kind::sale: what = texts.lossSale(reference, amount); break;

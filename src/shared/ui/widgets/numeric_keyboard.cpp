@@ -103,7 +103,8 @@ NumericKeyboardSheet::NumericKeyboardSheet(QWidget* context, const QString& titl
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
     column->addLayout(buildHeader(title));
-    column->addWidget(buildDisplay(currency));
+    column->addWidget(
+        buildDisplay(currency.isEmpty() ? FilsMoney::currencySign(WidgetLanguage::of(context)) : currency));
     column->addLayout(buildKeys());
     auto* confirm = new AppButton(
         WidgetLanguage::texts(this).confirm(), [this] { press(QLatin1Char('=')); }, AppButtonVariant::primary,

@@ -51,8 +51,9 @@ private:
 class NumericKeyboardSheet : public BottomSheet {
     Q_OBJECT
 public:
+    // An empty `currency` shows the currency sign of the context's language.
     NumericKeyboardSheet(QWidget* context, const QString& title, std::optional<Fils> initial,
-                         const QString& currency = QStringLiteral("د.ك"));
+                         const QString& currency = {});
 
     const NumericEntry& entry() const { return _entry; }
     // Presses a key as a tap would: "0".."9", ".", "C" (clear), "<" (backspace), "=" (confirm).
@@ -70,10 +71,9 @@ private:
 
 // Opens the keypad for an amount in dinars and completes with it in fils (0 or more), or none when
 // the sheet was cancelled, tapped outside or dragged down. `currency` is the label beside the
-// number ("د.ك" by default).
+// number (by default the currency sign of the context's language: "د.ك", "KWD").
 QCoro::Task<std::optional<Fils>> showNumericFilsKeyboard(QWidget* context, std::optional<Fils> initial,
-                                                         QString title,
-                                                         QString currency = QStringLiteral("د.ك"));
+                                                         QString title, QString currency = {});
 // The same for a plain decimal value such as a percentage (label "%"): completes with the value, or
 // none.
 QCoro::Task<std::optional<double>> showNumericKeyboard(QWidget* context, QString title, double initial);

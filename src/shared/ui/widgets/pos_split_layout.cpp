@@ -244,7 +244,7 @@ PosSplitLayout::PosSplitLayout(QWidget* main, QWidget* side, int sideWidth, int 
     if (_main) _main->setParent(this);
     if (_side) _side->setParent(this);
     _bar = new PosMobileCartBar(
-        0, formatKwd(0), [this] { showMobileCart(); }, this);
+        0, FilsMoney::formatKwd(0, WidgetLanguage::of(this)), [this] { showMobileCart(); }, this);
     if (_cart) {
         connect(_cart.data(), &StateNotifierBase::changed, this, [this] {
             if (!isWide()) refreshBar();
@@ -261,7 +261,7 @@ void PosSplitLayout::refreshBar() {
             count += line.quantity;
         total = _cart->state().totalFils();
     }
-    _bar->setCart(count, formatKwd(total));
+    _bar->setCart(count, FilsMoney::formatKwd(total, WidgetLanguage::of(this)));
 }
 
 void PosSplitLayout::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "core/localization/translation_table.h"
 #include "core/localization/ui_language.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/widget_language.h"
 
 namespace tpos {
@@ -12,6 +13,10 @@ ScreenTexts::ScreenTexts(const QWidget* context) : _languageCode(WidgetLanguage:
 
 bool ScreenTexts::isArabic() const {
     return _languageCode == QLatin1String(UiLanguage::arabic);
+}
+
+QString ScreenTexts::money(Fils fils) const {
+    return leftToRightIsland(FilsMoney::formatKwd(fils, _languageCode));
 }
 
 QString ScreenTexts::screen(const char* key) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/fils_money.h"
+
 #include <QString>
 
 class QWidget;
@@ -18,6 +20,12 @@ public:
 
     const QString& languageCode() const { return _languageCode; }
     bool isArabic() const;
+
+    // An amount as the screen shows it: three decimals and this language's currency sign
+    // (FilsMoney::formatKwd), kept left to right inside text of either direction.
+    QString money(Fils fils) const;
+    // The currency sign beside an amount field or on a keypad: "د.ك" in Arabic, "KWD" in English.
+    QString currency() const { return FilsMoney::currencySign(_languageCode); }
 
 protected:
     QString screen(const char* key) const;

@@ -106,6 +106,7 @@ TEST(ReceiptCardContent, TheSumsAddUpToTheNetPayableWithACoupon) {
         if (!text) return 0;
         QString number = *text;
         number.remove(QStringLiteral(" KWD"));
+        number.remove(QStringLiteral(" د.ك"));
         return FilsMoney::parseKwd(number).value_or(-999'999);
     };
     struct Case {
@@ -133,7 +134,8 @@ TEST(ReceiptCardContent, TheSumsAddUpToTheNetPayableWithACoupon) {
                 ReceiptCardContent::of(sale, storeWith(Json::parse(c.settings)), language);
             EXPECT_EQ(content.couponDiscountText.has_value(), c.couponShown) << c.why;
             if (!c.couponShown) continue;
-            EXPECT_EQ(content.couponDiscountText, QLatin1Char('-') + FilsMoney::formatKwd(c.coupon)) << c.why;
+            EXPECT_EQ(content.couponDiscountText, QLatin1Char('-') + FilsMoney::formatKwd(c.coupon, language))
+                << c.why;
             const Fils rows = fils(content.subtotalText) + fils(content.discountText) +
                               fils(content.couponDiscountText) + fils(content.taxText) +
                               fils(content.deliveryFeeText);
@@ -187,20 +189,6 @@ TEST(ReceiptCardContent, PaymentWithoutTenderLinesAndStoreNames) {
     sale.storeName = QString();
     EXPECT_EQ(ReceiptCardContent::of(sale, Json::object(), kAr).storeName, "")
         << "the card shows Tarvelo POS";
-
-    struct Label {
-        const char* code;
-        const char* english;
-        const char* arabic;
-    };
-    for (const Label& l :
-         {Label{"cash", "Cash", "نقدي"}, Label{"knet", "KNET", "كي نت"}, Label{"card", "Card", "بطاقة"},
-          Label{"mixed", "Mixed payment", "دفع مختلط"}, Label{"other", "Other", "آخر"},
-          Label{"Cash", "Cash", "Cash"}, Label{"voucher", "voucher", "voucher"}}) {
-        EXPECT_EQ(ReceiptCardContent::paymentMethodLabel(l.code, kEn), QString::fromUtf8(l.english))
-            << l.code;
-        EXPECT_EQ(ReceiptCardContent::paymentMethodLabel(l.code, kAr), QString::fromUtf8(l.arabic)) << l.code;
-    }
 }
 
 // One language at a time: a sale rung up in Arabic and shown on an English screen reads its store

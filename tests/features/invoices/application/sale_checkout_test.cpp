@@ -34,7 +34,7 @@ TEST(SaleCheckoutTenderLines, TheEntryBecomesOneLinePerSelectedMethod) {
         PaymentStateMachine::multiple(SaleCheckout::tenderLines(methods, cashAlone, 12'500, true), 12'500);
     EXPECT_EQ(capture.payments[0].cashReceivedFils, 20'000);
     EXPECT_EQ(capture.changeTotal, 7'500);
-    EXPECT_EQ(capture.payments[0].label, "كاش");
+    EXPECT_EQ(capture.payments[0].label, "نقدي") << "the table's name of cash";
 
     TenderEntry split = entryOf({"knet", "cash"}, {{"cash", "5.000"}, {"knet", "7.500"}});
     split.cashReceivedText = "50.000"; // a split never gives change

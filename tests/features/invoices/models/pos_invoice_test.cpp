@@ -330,7 +330,17 @@ TEST(PosInvoiceTest, APaymentMethodIsReadByTheNameItsLineRecorded) {
     unnamed.method = QStringLiteral("custom_2000");
     unnamed.label = QStringLiteral("  ");
     invoice.payments = {unnamed, custom};
-    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("custom_1007")), "Talabat");
-    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("custom_2000")), "custom_2000") << "no name: the code";
-    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("knet")), "knet") << "a code no line has";
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("custom_1007"), "en"), "Talabat");
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("custom_2000"), "ar"), "custom_2000")
+        << "no name: the code";
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("custom_3000"), "en"), "custom_3000")
+        << "a code no line has";
+    // A standard method reads by its own name in the screen's language, whatever its line stored.
+    PosPayment cash;
+    cash.method = QStringLiteral("cash");
+    cash.label = QStringLiteral("كاش");
+    invoice.payments.push_back(cash);
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("cash"), "en"), "Cash");
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("cash"), "ar"), "نقدي");
+    EXPECT_EQ(invoice.paymentMethodName(QStringLiteral("knet"), "ar"), "كي نت") << "a code no line has";
 }

@@ -7,6 +7,7 @@
 #include "shared/ui/widgets/responsive_grid.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
+#include "support/currency_signs.h"
 #include "support/print_fixtures.h"
 #include "support/root_view_support.h"
 
@@ -163,7 +164,7 @@ TEST_F(InvoiceDetailPageUi, AnInvoiceWithoutItsNumberShowsTheLocalIdAndNoServerR
     EXPECT_EQ(text(page, "InvoiceDetailHeroNumber"), "3f2a9c1e-77b0-4c1d-9e8f-0a1b2c3d4e5f");
     EXPECT_EQ(text(page, "InvoiceDetailFullNumber"), "3f2a9c1e-77b0-4c1d-9e8f-0a1b2c3d4e5f");
     EXPECT_FALSE(row(page, QStringLiteral("Server invoice number")));
-    EXPECT_EQ(row(page, QStringLiteral("Payment method")), "other") << "an unknown method shows unchanged";
+    EXPECT_EQ(row(page, QStringLiteral("Payment method")), "Other") << "named as the invoice list names it";
     EXPECT_EQ(row(page, QStringLiteral("Discount")), "- 0.250 KWD");
     EXPECT_EQ(row(page, QStringLiteral("Last 4 digits")), "**** 4242");
     EXPECT_EQ(row(page, QStringLiteral("Shift ID")), "17");
@@ -187,7 +188,7 @@ TEST_F(InvoiceDetailPageUi, TheCouponDiscountHasItsRow) {
     EXPECT_EQ(row(page, QStringLiteral("Coupon")), "- 0.500 KWD");
     router->pop();
     page = show(invoiceWith([](Json& r) { r["coupon_discount_fils"] = 500; }), "ar");
-    EXPECT_EQ(row(page, QStringLiteral("خصم الكوبون")), "- 0.500 KWD");
+    EXPECT_EQ(row(page, QStringLiteral("خصم الكوبون")), "- 0.500 د.ك");
     router->pop();
     page = show(invoiceWith());
     EXPECT_FALSE(row(page, QStringLiteral("Coupon"))) << "no coupon, no row";
@@ -241,7 +242,7 @@ TEST_F(InvoiceDetailPageUi, CustomerAndLinesShowOnlyWhatTheInvoiceHas) {
     EXPECT_EQ(modifiers, (QStringList{"  + حليب", "  + Shot"})) << "a modifier without a name gets no line";
     EXPECT_EQ(text(lines[0], "InvoiceDetailLineNote"), "(ملاحظة: بدون سكر)");
     EXPECT_EQ(text(lines[0], "InvoiceDetailLineQuantity"), "× 2");
-    EXPECT_EQ(text(lines[0], "InvoiceDetailLineTotal"), "1.500 KWD") << "(0.500 + 0.100 + 0.150) × 2";
+    EXPECT_EQ(text(lines[0], "InvoiceDetailLineTotal"), "1.500 د.ك") << "(0.500 + 0.100 + 0.150) × 2";
     EXPECT_EQ(text(lines[1], "InvoiceDetailLineName"), "Cookie-ar");
 }
 
@@ -403,6 +404,7 @@ TEST_F(InvoiceDetailPageUi, Screenshots) {
         const QString file =
             QDir(screenshotFolder()).filePath(QStringLiteral("invoice_detail_%1.png").arg(language));
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        EXPECT_EQ(tpos::testing::textsWithTheOtherCurrencySign(&window), QStringList()) << language;
         // The customer, the lines and the full number further down.
         page->findChild<QScrollArea*>(QStringLiteral("InvoiceDetailScroll"))
             ->verticalScrollBar()

@@ -4,6 +4,7 @@
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
 #include "support/bidi_layout.h"
+#include "support/currency_signs.h"
 #include "support/fake_thermal_printer.h"
 #include "support/in_view.h"
 #include "support/print_fixtures.h"
@@ -686,6 +687,8 @@ TEST_F(InvoicesListUi, Screenshots) {
                                                                 : QString(),
                                           QString::fromLatin1(language));
             EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
+            EXPECT_EQ(tpos::testing::textsWithTheOtherCurrencySign(window.get()), QStringList())
+                << name.toStdString();
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "support/backoffice_fixture.h"
+#include "support/currency_signs.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_raw_printer_channel.h"
 #include "support/fake_thermal_printer.h"
@@ -138,19 +139,29 @@ TEST_F(PaymentDialogUi, TogglingPrefillsAndTheAllocationFollowsTheAmounts) {
     EXPECT_EQ(dialog(), nullptr) << "cancel closes the dialog";
 }
 
-// Each split amount field carries the currency unit of the dialog's language from the table, the
-// same as the shift's amount field ("د.ك" in Arabic, "KWD" in English).
-TEST_F(PaymentDialogUi, SplitAmountFieldsWriteTheLanguagesCurrencyUnit) {
+// One currency sign per language in the whole dialog, the one of the table beside every amount
+// field ("د.ك" in Arabic, "KWD" in English): the amount due, the cash field's hint, each split
+// amount's unit and the allocation box alike.
+TEST_F(PaymentDialogUi, EveryAmountOfTheDialogWritesTheLanguagesOneCurrencySign) {
     ringUp();
     for (const auto& [language, unit] : {std::pair{"en", "KWD"}, std::pair{"ar", "د.ك"}}) {
         SCOPED_TRACE(language);
         open(language);
+        const QString sign = QString::fromUtf8(unit);
+        EXPECT_EQ(textsWithTheOtherCurrencySign(dialog()), QStringList()) << "cash alone";
+        auto* due = dialog()->findChild<QLabel*>(QStringLiteral("paymentTotal"));
+        ASSERT_NE(due, nullptr);
+        EXPECT_TRUE(due->text().contains(QStringLiteral("12.500 ") + sign)) << due->text().toStdString();
         tapMethod("knet");
         for (const char* code : {"cash", "knet"}) {
             auto* label = dialog()->findChild<QLabel*>(QStringLiteral("amountUnit-") + QLatin1String(code));
             ASSERT_NE(label, nullptr) << code;
-            EXPECT_EQ(label->text(), QString::fromUtf8(unit)) << code;
+            EXPECT_EQ(label->text(), sign) << code;
         }
+        type(dialog()->amountField("knet"), "5.000");
+        EXPECT_TRUE(dialog()->balanceText().endsWith(QStringLiteral("5.000 ") + sign))
+            << dialog()->balanceText().toStdString();
+        EXPECT_EQ(textsWithTheOtherCurrencySign(dialog()), QStringList()) << "a split";
         dialog()->cancelButton()->click();
         await(std::move(*task));
         settleUi();
@@ -604,6 +615,7 @@ TEST_F(PaymentDialogUi, Screenshots) {
         settleUi();
         ASSERT_TRUE(grabWithDialog(&window, dialog())
                         .save(QDir(folder).filePath(QStringLiteral("payment-dialog-%1.png").arg(language))));
+        EXPECT_EQ(textsWithTheOtherCurrencySign(dialog()), QStringList());
         // The add-method dialog over it, with the errors of an empty entry.
         dialog()->addMethodButton()->click();
         AddPosPaymentMethodDialog* add = nullptr;
@@ -631,6 +643,7 @@ TEST_F(PaymentDialogUi, Screenshots) {
         ASSERT_TRUE(
             grabWithDialog(&window, dialog())
                 .save(QDir(folder).filePath(QStringLiteral("payment-dialog-refused-%1.png").arg(language))));
+        EXPECT_EQ(textsWithTheOtherCurrencySign(dialog()), QStringList());
         dialog()->reject();
         await(std::move(*task));
     }

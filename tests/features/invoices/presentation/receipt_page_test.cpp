@@ -9,6 +9,7 @@
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
+#include "support/currency_signs.h"
 #include "support/sample_print_payloads.h"
 
 #include <QAbstractButton>
@@ -81,6 +82,7 @@ struct ReadReceipt {
 QString amountOnly(QString text) {
     text = test::seenOnPaper(text);
     text.remove(QStringLiteral(" KWD"));
+    text.remove(QStringLiteral(" د.ك"));
     return text.trimmed();
 }
 
@@ -382,7 +384,7 @@ TEST_F(ReceiptPageUi, TheCouponDiscountHasItsRowAsOnPaper) {
 
     open("ar", QStringLiteral("/receipt"));
     shown = rows();
-    EXPECT_TRUE(shown.contains(QStringLiteral("خصم الكوبون = -0.500 KWD")))
+    EXPECT_TRUE(shown.contains(QStringLiteral("خصم الكوبون = -0.500 د.ك")))
         << shown.join(" | ").toStdString();
 }
 
@@ -520,6 +522,7 @@ TEST_F(ReceiptPageUi, Screenshots) {
         ASSERT_TRUE(waitForAStillFrame(window.get())) << language;
         const QString name = QStringLiteral("receipt_%1.png").arg(QString::fromLatin1(language));
         EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name)));
+        EXPECT_EQ(tpos::testing::textsWithTheOtherCurrencySign(window.get()), QStringList()) << language;
 
         // The printed receipt of the same invoice, rendered from its PDF, beside the card.
         const std::optional<QByteArray> pdf = await(InvoicePdf::build({context, printers}, sale));

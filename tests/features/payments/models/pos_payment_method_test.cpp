@@ -44,6 +44,23 @@ TEST(PosPaymentMethod, ReadsTheContextsMethods) {
     EXPECT_FALSE(PosPaymentMethod::fromJson(Json::parse(R"({"code":"cash"})")).id.has_value());
 }
 
+// Without listed methods the screens offer cash, KNET and card under the names every other screen,
+// report and receipt gives them, so a sale rung up on them is counted with the same method's others.
+TEST(PosPaymentMethod, TheTerminalsOwnMethodsCarryTheNamesOfTheTableOfMethods) {
+    const std::vector<PosPaymentMethod> methods = PosPaymentMethod::systemFallback();
+    ASSERT_EQ(methods.size(), 3u);
+    const char* expected[][4] = {
+        {"cash", "نقدي", "Cash", "cash"}, {"knet", "كي نت", "KNET", ""}, {"card", "بطاقة", "Card", ""}};
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        EXPECT_EQ(methods[i].code, QString::fromUtf8(expected[i][0]));
+        EXPECT_EQ(methods[i].nameAr, QString::fromUtf8(expected[i][1])) << expected[i][0];
+        EXPECT_EQ(methods[i].nameEn, QString::fromUtf8(expected[i][2])) << expected[i][0];
+        EXPECT_EQ(methods[i].isCash, *expected[i][3] != '\0') << expected[i][0];
+        EXPECT_TRUE(methods[i].isSystem);
+        EXPECT_TRUE(methods[i].isActive);
+    }
+}
+
 using PosPaymentMethodRepositoryTest = BackofficeFixture;
 
 TEST_F(PosPaymentMethodRepositoryTest, CreatesOnTheServerThenReloadsTheCatalogue) {

@@ -64,7 +64,7 @@ TEST_F(PaymentMethodsUi, AContextWithoutActiveMethodsShowsTheSystemMethodsLocked
     for (QWidget* lock : terminal->root->findChildren<QWidget*>(QStringLiteral("PaymentMethodLock")))
         locks += lock->isVisible() ? 1 : 0;
     EXPECT_EQ(locks, 3);
-    EXPECT_EQ(shown<QLabel>(QStringLiteral("PaymentMethodName"))->text(), QStringLiteral("كاش"));
+    EXPECT_EQ(shown<QLabel>(QStringLiteral("PaymentMethodName"))->text(), QStringLiteral("نقدي"));
 }
 
 TEST_F(PaymentMethodsUi, Screenshots) {

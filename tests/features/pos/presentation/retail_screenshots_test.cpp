@@ -4,6 +4,7 @@
 #include "features/pos/presentation/pos_discount_editor.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "shared/ui/widgets/pos_split_layout.h"
+#include "support/currency_signs.h"
 
 #include <QDir>
 
@@ -18,6 +19,7 @@ protected:
         EXPECT_TRUE(waitForAStillFrame(what->window()));
         const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(what->grab().save(file)) << file.toStdString();
+        EXPECT_EQ(textsWithTheOtherCurrencySign(what->window()), QStringList()) << name.toStdString();
     }
     void fillCart() {
         scan(QStringLiteral("6281000000331"));

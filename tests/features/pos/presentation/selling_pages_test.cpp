@@ -212,8 +212,10 @@ TEST_F(SellingPagesUi, TheWebsiteOrderPanelShowsTheOrderAsSent) {
     EXPECT_TRUE(texts.contains(QStringLiteral("الاسم:  Sara "))) << "shown untrimmed";
     EXPECT_FALSE(texts.join("|").contains(QStringLiteral("البريد"))) << "a blank e-mail is left out";
     EXPECT_TRUE(texts.contains(QStringLiteral("2× Latte"))) << "no Arabic name: the English one";
-    EXPECT_TRUE(texts.contains(QStringLiteral("0.000 KWD")));
-    EXPECT_EQ(OnlineOrderPanel::money(12'500, "KWD"), "12.500 KWD");
+    EXPECT_TRUE(texts.contains(QStringLiteral("0.000 د.ك"))) << "the Arabic screen's currency sign";
+    EXPECT_EQ(OnlineOrderPanel::money(12'500, "KWD", "en"), "12.500 KWD");
+    EXPECT_EQ(OnlineOrderPanel::money(12'500, "", "ar"), "12.500 د.ك");
+    EXPECT_EQ(OnlineOrderPanel::money(12'500, "SAR", "ar"), "12.500 SAR") << "another currency by its code";
 }
 
 // The bell's list of website orders in Arabic reads right to left: the number at the right, then
@@ -249,7 +251,7 @@ TEST_F(SellingPagesUi, TheWebsiteOrderPanelNamesModifiersAsTheCartDoes) {
     const Case cases[] = {
         {R"({"modifiers": [{"name": "Oat milk"}]})", "Oat milk", "Oat milk"},
         {R"({"modifiers": [{"name_ar": "جبن", "name_en": "Cheese", "name": "Cheese", "price_fils": 150}]})",
-         "جبن +0.150 KWD", "Cheese +0.150 KWD"},
+         "جبن +0.150 د.ك", "Cheese +0.150 KWD"},
         {R"({"modifiers": [{"name_en": "Extra shot"}, {"name_ar": "حليب شوفان"}]})", "Extra shot، حليب شوفان",
          "Extra shot, حليب شوفان"},
         {R"({"modifiers": [{"name_ar": "ثوم", "name_en": "Garlic"}], "options": [{"name": " Large "}]})",
@@ -279,7 +281,9 @@ TEST_F(SellingPagesUi, TheWebsiteOrderPanelNamesModifiersAsTheCartDoes) {
             if (*expected)
                 EXPECT_EQ(under, QString::fromUtf8(expected));
             else
-                EXPECT_EQ(under, "2.500 KWD") << "no line of modifiers: the item's total follows";
+                EXPECT_EQ(under, QLatin1String(language) == QLatin1String("ar") ? QStringLiteral("2.500 د.ك")
+                                                                                : QStringLiteral("2.500 KWD"))
+                    << "no line of modifiers: the item's total follows";
             delete window;
             window = nullptr;
             settleUi();

@@ -534,8 +534,8 @@ TEST_F(RestaurantPosPageUi, LinesWhoseTicketHasNotPrintedWaitForTheKitchenPrinte
     EXPECT_TRUE(panel()->linesAwaitingKitchen().isEmpty());
 }
 
-// Mixed scripts in order: an Arabic modifier chip with a price reads "بطاطا" then "+0.250 KWD", the
-// sign drawn against its amount (it was drawn after "KWD").
+// Mixed scripts in order: an Arabic modifier chip with a price reads "بطاطا" then "+0.250 د.ك", the
+// sign drawn against its amount (it was drawn after the currency).
 TEST_F(RestaurantPosPageUi, AModifiersPriceKeepsItsSignInArabic) {
     openRestaurant("ar");
     tap("36");
@@ -552,7 +552,7 @@ TEST_F(RestaurantPosPageUi, AModifiersPriceKeepsItsSignInArabic) {
     const QString text = fries->text();
     const qsizetype plus = text.indexOf(u'+');
     const qsizetype digit = text.indexOf(QStringLiteral("0.250"));
-    const qsizetype currency = text.indexOf(QStringLiteral("KWD"));
+    const qsizetype currency = text.indexOf(QStringLiteral("د.ك"));
     ASSERT_TRUE(plus >= 0 && digit >= 0 && currency >= 0) << text.toStdString();
     tpos::testing::LaidOutLine laid(text, Qt::RightToLeft, fries->font());
     EXPECT_TRUE(laid.leftOf(plus, digit)) << "the sign stands before its amount";

@@ -3,6 +3,7 @@
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "support/currency_signs.h"
 
 #include <QDir>
 #include <QMenu>
@@ -19,6 +20,7 @@ protected:
         EXPECT_TRUE(waitForAStillFrame(window));
         const QString file = QDir(screenshotFolder()).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+        EXPECT_EQ(textsWithTheOtherCurrencySign(window), QStringList()) << name.toStdString();
     }
     const PosProduct& productOf(const char* id) const {
         for (const PosProduct& product : context->products)

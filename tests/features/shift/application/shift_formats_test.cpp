@@ -62,18 +62,11 @@ TEST(ShiftFormatsTest, TimesAreLocalWithAsciiDigits) {
     EXPECT_EQ(ShiftFormats::dateTime(std::nullopt), "\u2014");
 }
 
-TEST(ShiftFormatsTest, ShortIdsAndPaymentNames) {
+TEST(ShiftFormatsTest, ShortIds) {
     EXPECT_EQ(ShiftFormats::historyId(QStringLiteral(" 123 ")), "123");
     EXPECT_EQ(ShiftFormats::historyId(QStringLiteral("0f8c2a7e-3b1d-4e5f")), "0f8c2a7e");
     EXPECT_EQ(ShiftFormats::historyId(QStringLiteral("  ")), "\u2014");
     EXPECT_EQ(ShiftFormats::historyId(std::nullopt), "\u2014");
     EXPECT_EQ(ShiftFormats::shortInvoiceId(QStringLiteral("5f0c2a9e-11b2")), "5F0C2A");
     EXPECT_EQ(ShiftFormats::shortInvoiceId(QStringLiteral("a-b")), "AB");
-
-    EXPECT_EQ(ShiftFormats::paymentLabel(QStringLiteral("cash"), QStringLiteral("en")), "Cash");
-    EXPECT_EQ(ShiftFormats::paymentLabel(QStringLiteral("knet"), QStringLiteral("ar")), "كي نت");
-    EXPECT_EQ(ShiftFormats::paymentLabel(QStringLiteral("mixed"), QStringLiteral("en")), "Mixed payment");
-    EXPECT_EQ(ShiftFormats::paymentLabel(QStringLiteral("CASH"), QStringLiteral("en")), "CASH")
-        << "any other code shows as it is";
-    EXPECT_EQ(ShiftFormats::paymentLabel(QStringLiteral("other"), QStringLiteral("ar")), "other");
 }

@@ -1,3 +1,4 @@
+#include "features/payments/models/payment_method_codes.h"
 #include "features/shift/application/shift_formats.h"
 #include "features/shift/application/shift_report_payload.h"
 
@@ -18,7 +19,7 @@ ShiftReportPayload::Options options(const char* language, const char* now = "202
     o.now = at(now);
     o.zone = kuwait;
     const QString lang = QString::fromLatin1(language);
-    o.methodLabel = [lang](const QString& method) { return ShiftFormats::paymentLabel(method, lang); };
+    o.methodLabel = [lang](const QString& method) { return PaymentMethods::nameOf(method, lang); };
     return o;
 }
 

@@ -1,5 +1,9 @@
 #include "features/shift/models/shift_close_report.h"
 
+#include "features/invoices/application/sale_checkout.h"
+#include "features/payments/models/payment_state_machine.h"
+#include "features/payments/models/pos_payment_method.h"
+
 #include "support/qt_print.h"
 #include <gtest/gtest.h>
 
@@ -111,41 +115,59 @@ TEST(ShiftCloseReport, RoundsEachShareOnItsOwn) {
     }
 }
 
-TEST(ShiftCloseReport, GroupsLinesByMethodAndLabel) {
+// A method is one row, whatever each sale called it: the report groups by the code. A standard
+// method's row carries no label (each reader names it in its own language); a store's own method
+// keeps the first name a sale gave it.
+TEST(ShiftCloseReport, GroupsLinesByMethodCode) {
     const ShiftCloseReport report = ShiftCloseReport::fromInvoices({
         invoice("a", 900,
                 {tender("card", 300, QStringLiteral(" Visa ")), tender("CARD", 300, QStringLiteral("")),
                  tender("   ", 300)}),
         invoice("b", 300, {tender("card", 300, QStringLiteral("Visa"))}),
         invoice("c", 300, {tender("mixed", 300)}),
+        invoice("d", 200, {tender("bank_transfer", 200, QStringLiteral(" تحويل "))}),
+        invoice("e", 100, {tender("bank_transfer", 100, QStringLiteral("Transfer"))}),
     });
     ASSERT_EQ(report.paymentLines.size(), 4u);
-    EXPECT_EQ(report.paymentLines[0], (ShiftPaymentSummary{"card", QStringLiteral("Visa"), 2, 600}));
-    EXPECT_EQ(report.paymentLines[1], (ShiftPaymentSummary{"card", std::nullopt, 1, 300}))
-        << "an empty label is no label; equal totals keep the order first met";
-    EXPECT_EQ(report.paymentLines[2], (ShiftPaymentSummary{"other", std::nullopt, 1, 300})) << "blank method";
-    EXPECT_EQ(report.paymentLines[3], (ShiftPaymentSummary{"mixed", std::nullopt, 1, 300}))
-        << "kept unchanged";
+    EXPECT_EQ(report.paymentLines[0], (ShiftPaymentSummary{"card", std::nullopt, 2, 900}));
+    EXPECT_EQ(report.paymentLines[1], (ShiftPaymentSummary{"other", std::nullopt, 1, 300})) << "blank method";
+    EXPECT_EQ(report.paymentLines[2], (ShiftPaymentSummary{"mixed", std::nullopt, 1, 300}))
+        << "kept unchanged; equal totals keep the order first met";
+    EXPECT_EQ(report.paymentLines[3],
+              (ShiftPaymentSummary{"bank_transfer", QStringLiteral("تحويل"), 2, 300}));
     EXPECT_EQ(report.cashSaleCount, 0);
     EXPECT_EQ(report.paymentLines[0].toJson().dump(),
-              R"({"method":"card","label":"Visa","invoice_count":2,"total_fils":600})");
-    EXPECT_EQ(report.paymentLines[1].toJson().dump(),
-              R"({"method":"card","label":null,"invoice_count":1,"total_fils":300})");
+              R"({"method":"card","label":null,"invoice_count":2,"total_fils":900})");
+    EXPECT_EQ(report.paymentLines[3].toJson().dump(),
+              R"({"method":"bank_transfer","label":"تحويل","invoice_count":2,"total_fils":300})");
 }
 
-// A cash sale rung up in Arabic ("نقدي") and one in English ("Cash") are the same method: one row,
-// named in the language of whoever reads the report. A label of its own ("Visa") stays its own row.
-TEST(ShiftCloseReport, MethodsNamedInEitherLanguageShareARow) {
-    const ShiftCloseReport report = ShiftCloseReport::fromInvoices({
-        invoice("a", 500, {tender("cash", 500, QStringLiteral("نقدي"))}),
-        invoice("b", 700, {tender("cash", 700, QStringLiteral("Cash"))}),
-        invoice("c", 300, {tender("knet", 300, QStringLiteral("كي نت"))}),
-        invoice("d", 200, {tender("card", 200, QStringLiteral("Visa"))}),
-    });
+// A register without listed methods sells with the terminal's own three. A day of cash, KNET and
+// card sales rung up in both languages is three rows, also with the names older sales stored for
+// them ("كاش", "فيزا", "Visa").
+TEST(ShiftCloseReport, ADayInBothLanguagesOnTheTerminalsOwnMethodsIsOneRowPerMethod) {
+    const std::vector<PosPaymentMethod> methods = PosPaymentMethod::systemFallback();
+    std::vector<PosInvoice> day;
+    for (const bool arabic : {true, false}) {
+        for (const char* code : {"cash", "knet", "card"}) {
+            TenderEntry entry;
+            entry.selected = {QString::fromLatin1(code)};
+            const PaymentCapture paid = PaymentStateMachine::multiple(
+                SaleCheckout::tenderLines(methods, entry, 1'000, arabic), 1'000);
+            day.push_back(
+                invoice(QString::fromLatin1(code) + (arabic ? "-ar" : "-en"), 1'000, paid.payments));
+        }
+    }
+    day.push_back(invoice("old-1", 500, {tender("cash", 500, QStringLiteral("كاش"))}));
+    day.push_back(invoice("old-2", 500, {tender("card", 500, QStringLiteral("فيزا"))}));
+    day.push_back(invoice("old-3", 500, {tender("card", 500, QStringLiteral("Visa"))}));
+
+    const ShiftCloseReport report = ShiftCloseReport::fromInvoices(day);
     ASSERT_EQ(report.paymentLines.size(), 3u);
-    EXPECT_EQ(report.paymentLines[0], (ShiftPaymentSummary{"cash", std::nullopt, 2, 1'200}));
-    EXPECT_EQ(report.paymentLines[1], (ShiftPaymentSummary{"knet", std::nullopt, 1, 300}));
-    EXPECT_EQ(report.paymentLines[2], (ShiftPaymentSummary{"card", QStringLiteral("Visa"), 1, 200}));
+    EXPECT_EQ(report.paymentLines[0], (ShiftPaymentSummary{"card", std::nullopt, 4, 3'000}));
+    EXPECT_EQ(report.paymentLines[1], (ShiftPaymentSummary{"cash", std::nullopt, 3, 2'500}));
+    EXPECT_EQ(report.paymentLines[2], (ShiftPaymentSummary{"knet", std::nullopt, 2, 2'000}));
+    EXPECT_EQ(report.cashSaleCount, 3);
 }
 
 TEST(ShiftCloseReport, RefusesFiguresItCannotCompute) {

@@ -17,6 +17,7 @@
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "support/bidi_layout.h"
+#include "support/currency_signs.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
@@ -371,7 +372,8 @@ TEST_F(ShiftScreensUi, QuickAmountsReadAsEveryOtherAmount) {
     ASSERT_GE(chips.size(), 4);
     for (QPushButton* chip : chips.mid(1)) {
         const Fils fils = chip->property("fils").toLongLong();
-        EXPECT_EQ(chip->text().remove(QChar(0x2066)).remove(QChar(0x2069)), FilsMoney::formatKwd(fils));
+        EXPECT_EQ(chip->text().remove(QChar(0x2066)).remove(QChar(0x2069)),
+                  FilsMoney::formatKwdValue(fils) + QStringLiteral(" د.ك"));
     }
 }
 
@@ -837,8 +839,8 @@ TEST_F(ShiftScreensUi, TheCalculationLineReadsInTheReadingDirection) {
     EXPECT_TRUE(line.leftOf(refundsWord, amounts[2]));
     EXPECT_TRUE(line.leftOf(amounts[3], refundsWord)) << "the net ends the line";
     for (const qsizetype amount : amounts) {
-        EXPECT_TRUE(line.leftOf(amount, text.indexOf(QStringLiteral("KWD"), amount)))
-            << "digits before the code";
+        EXPECT_TRUE(line.leftOf(amount, text.indexOf(QStringLiteral("د.ك"), amount)))
+            << "digits before the currency sign";
     }
 }
 
@@ -987,7 +989,7 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
     for (QWidget* tile : page->findChildren<QWidget*>(QStringLiteral("ShiftFigure")))
         figures[tile->property("figureLabel").toString()] =
             plain(tile->findChild<QLabel*>(QStringLiteral("ShiftFigureValue"))->text());
-    EXPECT_EQ(figures["Gross before discounts"], FilsMoney::formatKwd(report.grossTotalFils));
+    EXPECT_EQ(figures["Gross before discounts"], FilsMoney::formatKwd(report.grossTotalFils, "en"));
     EXPECT_EQ(figures["Gross before discounts"], "6.200 KWD");
     EXPECT_EQ(figures["Discounts"], "0.200 KWD");
     EXPECT_EQ(figures["Order count"], "3");
@@ -1195,6 +1197,8 @@ TEST_F(ShiftScreensUi, Screenshots) {
         EXPECT_TRUE(waitForAStillFrame(&terminal->window));
         const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+        EXPECT_EQ(tpos::testing::textsWithTheOtherCurrencySign(&terminal->window), QStringList())
+            << name.toStdString();
     };
     bool first = true;
     for (const char* language : {"ar", "en"}) {

@@ -100,7 +100,10 @@ TEST(NumericKeyboardUi, TypedAmountComesBackInFils) {
         for (const char* key : {"NumericKey_1", "NumericKey_2", "NumericKey_.", "NumericKey_5"})
             tap(sheet, key);
         EXPECT_EQ(sheet->findChild<QLabel*>("NumericKeyboardDisplay")->text(), "12.5");
-        EXPECT_EQ(sheet->findChild<QLabel*>("NumericKeyboardCurrency")->text(), "د.ك");
+        EXPECT_EQ(sheet->findChild<QLabel*>("NumericKeyboardCurrency")->text(),
+                  QLatin1String(language) == QLatin1String("ar") ? QStringLiteral("د.ك")
+                                                                 : QStringLiteral("KWD"))
+            << "the sign of the screen's language";
         for (QAbstractButton* key : sheet->findChildren<QAbstractButton*>()) {
             EXPECT_EQ(key->focusPolicy(), Qt::NoFocus)
                 << key->objectName().toStdString() << " never takes the focus";

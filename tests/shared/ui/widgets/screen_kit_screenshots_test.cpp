@@ -10,6 +10,7 @@
 #include "shared/ui/widgets/pos_sidebar.h"
 #include "shared/ui/widgets/virtual_text_keyboard.h"
 #include "shared/ui/widgets/widget_language.h"
+#include "support/currency_signs.h"
 #include "support/root_view_support.h"
 
 #include <QDir>
@@ -114,6 +115,8 @@ void save(KitWindow& app, const QString& folder, const QString& name, std::vecto
     settle();
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     if (!app.window.grab().save(path)) failures.push_back(path.toStdString());
+    for (const QString& text : tpos::testing::textsWithTheOtherCurrencySign(&app.window))
+        failures.push_back(name.toStdString() + ": " + text.toStdString());
 }
 } // namespace
 

@@ -43,7 +43,7 @@ Json itemMap(const Json& line) {
 }
 
 Json paymentMap(const Json& payment, const QString& language) {
-    const QString method = JsonRead::textOr(payment, {"method"}, QStringLiteral("cash"));
+    const QString method = JsonRead::textOr(payment, {"method"}, PaymentMethodCode::cash);
     const Json ownLabel = ReceiptSettings::firstText({fieldOf(payment, "label")});
     Json map = Json::object();
     map["method"] = method;
@@ -200,7 +200,7 @@ Json PrintJobPayloads::receipt(const PrintableInvoice& invoice, const ReceiptCon
     const Json method = invoice.field("payment_method");
     map["payment_method"] = method;
     map["payment_method_label"] =
-        paymentLabel(JsonRead::asText(method).value_or(QStringLiteral("cash")), language);
+        paymentLabel(JsonRead::asText(method).value_or(PaymentMethodCode::cash), language);
     map["manual_payment_last4"] = invoice.field("manual_payment_last4");
     map["manual_payment_note"] = invoice.field("manual_payment_note");
 
@@ -262,9 +262,9 @@ Json PrintJobPayloads::paymentLineLabel(const QString& method, const Json& ownLa
     // of its own for the method (a store's own method).
     const bool ownFits =
         !ownLabel.is_null() && language != QLatin1String("ar") &&
-        PaymentMethodCode::storedLabelFits(method, JsonRead::asText(ownLabel).value_or(QString()), language);
+        PaymentMethods::storedLabelFits(method, JsonRead::asText(ownLabel).value_or(QString()), language);
     const bool customArabic =
-        language == QLatin1String("ar") && !ownLabel.is_null() && !PaymentMethodCode::isStandard(method);
+        language == QLatin1String("ar") && !ownLabel.is_null() && !PaymentMethods::isStandard(method);
     return ownFits || customArabic ? ownLabel : Json(paymentLabel(method, language));
 }
 
@@ -278,20 +278,8 @@ QString PrintJobPayloads::moneyText(Fils fils) {
 
 QString PrintJobPayloads::paymentLabel(const QString& method, const QString& language) {
     // A standard method by its code: its row of the printed documents' block.
-    static const std::pair<const char*, const char*> labels[] = {
-        {"cash", screenKey("paperPaymentCash")},   {"knet", screenKey("paperPaymentKnet")},
-        {"card", screenKey("paperPaymentCard")},   {"mixed", screenKey("paperPaymentMixed")},
-        {"other", screenKey("paperPaymentOther")},
-    };
-    QString arabic = method;
-    QString english = method;
-    const QString code = method.trimmed().toLower();
-    for (const auto& [known, key] : labels) {
-        if (code == QLatin1String(known)) {
-            arabic = TranslationTable::screenText(key, QString::fromLatin1(UiLanguage::arabic));
-            english = TranslationTable::screenText(key, QString::fromLatin1(UiLanguage::english));
-        }
-    }
+    const QString arabic = PaymentMethods::paperNameOf(method, QString::fromLatin1(UiLanguage::arabic));
+    const QString english = PaymentMethods::paperNameOf(method, QString::fromLatin1(UiLanguage::english));
     if (language == QLatin1String("en")) return english;
     if (language == QLatin1String("both")) return arabic + QStringLiteral(" / ") + english;
     return arabic;

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/json_read.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "shared/services/printing/documents/print_job_payloads.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/layouts/receipt_layout.h"
@@ -184,12 +185,13 @@ Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user
     totals["paid"] = "5.000";
     totals["change"] = "1.000";
     receipt["totals"] = std::move(totals);
-    receipt["payment_method"] = "cash";
-    receipt["payment_method_label"] = "نقدي";
+    const QString cashLabel = PrintJobPayloads::paymentLabel(PaymentMethodCode::cash, QStringLiteral("ar"));
+    receipt["payment_method"] = PaymentMethodCode::cash;
+    receipt["payment_method_label"] = cashLabel;
     receipt["manual_payment_note"] = "معاينة فقط";
     Json payment = Json::object();
-    payment["method"] = "cash";
-    payment["label"] = "نقدي";
+    payment["method"] = PaymentMethodCode::cash;
+    payment["label"] = cashLabel;
     payment["amount"] = "5.000";
     payment["cash_received"] = "5.000";
     payment["change"] = "1.000";

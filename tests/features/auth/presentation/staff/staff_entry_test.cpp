@@ -9,6 +9,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "support/currency_signs.h"
 #include "support/in_view.h"
 #include "support/terminal_fixture.h"
 #include "support/text_icons.h"
@@ -484,6 +485,8 @@ TEST_F(StaffEntryUi, Screenshots) {
         waitForAStillFrame();
         const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+        EXPECT_EQ(tpos::testing::textsWithTheOtherCurrencySign(&terminal->window), QStringList())
+            << name.toStdString();
     };
     for (const char* language : {"ar", "en"}) {
         const QString lang = QString::fromLatin1(language);
