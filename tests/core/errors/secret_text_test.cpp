@@ -33,6 +33,57 @@ TEST(SecretText, BlanksKnownSecretsAndTheValuesOfBearerAndPasswordKeys) {
               Json::parse(R"({"message":"[REDACTED] is wrong","errors":{"password":["[REDACTED]"]}})"));
 }
 
+// Echoes of a password or a PIN that is not in memory (a server's reply to another request, a
+// proxy's page): the value of every secret key is blanked to its end, as far as the text tells
+// where that is, and keys that merely begin like one are left alone.
+TEST(SecretText, BlanksTheWholeValueOfEverySecretKey) {
+    const struct {
+        const char* text;
+        const char* redacted;
+    } cases[] = {
+        // Form and query values run to the "&" (";", ",") that begins the next field.
+        {"password=Tarvelo&Demo2026", "password=[REDACTED]"},
+        {"password=Tarvelo&Demo2026&phone=1", "password=[REDACTED]&phone=1"},
+        {"user[password]=a;b&remember=1", "user[password]=[REDACTED]&remember=1"},
+        {"user%5Bpassword%5D=abc%26def&x=1", "user%5Bpassword%5D=[REDACTED]&x=1"},
+        {"pass%77ord=abc&x=1", "pass%77ord=[REDACTED]&x=1"},
+        {"{phone=1, password=a,b, x=2}", "{phone=1, password=[REDACTED], x=2}"},
+        {"refused (password=Demo(2026)) twice", "refused (password=[REDACTED]) twice"},
+        // Quoted values run to their closing quote; escaped quotes stay inside.
+        {R"({"password":"Tarvelo,Demo2026"})", R"({"password":"[REDACTED]"})"},
+        {R"({"password":"a\"b c","name":"x"})", R"({"password":"[REDACTED]","name":"x"})"},
+        {R"({"password":"a\\","name":"x"})", R"({"password":"[REDACTED]","name":"x"})"},
+        {R"({'password': 'it\'s mine'})", R"({'password': '[REDACTED]'})"},
+        {R"({"password":"cut at five hund)", R"({"password":"[REDACTED])"},
+        {R"({"body":"{\"password\":\"a\\\"b\"}"})", R"({"body":"{\"password\":\"[REDACTED]\"}"})"},
+        {R"({"message":"login password=Demo2026"})", R"({"message":"login password=[REDACTED]"})"},
+        {"q=%7B%22password%22%3A%22Demo%2C2026%22%7D", "q=%7B%22password%22%3A%22[REDACTED]%22%7D"},
+        // Every string of a list.
+        {R"({"password":["Tarvelo","Demo 2026"]})", R"({"password":["[REDACTED]","[REDACTED]"]})"},
+        {R"({"pin": [9786, 1234]})", R"({"pin": [[REDACTED], [REDACTED]]})"},
+        // The other spellings of the key, and PINs.
+        {"pwd=abc123 sent", "pwd=[REDACTED] sent"},
+        {"passwd: abc123", "passwd: [REDACTED]"},
+        {R"({"pass":"abc"})", R"({"pass":"[REDACTED]"})"},
+        {R"({"accountPassword":"abc","password_confirmation":"abc"})",
+         R"({"accountPassword":"[REDACTED]","password_confirmation":"[REDACTED]"})"},
+        {R"({"pin":"9786"})", R"({"pin":"[REDACTED]"})"},
+        {R"({"pin":9786,"x":1})", R"({"pin":[REDACTED],"x":1})"},
+        {"employee_pin=9786", "employee_pin=[REDACTED]"},
+        {R"({"newPin": "1234", "pin_code": "5678", "pin_hash": "$2a$10$abc"})",
+         R"({"newPin": "[REDACTED]", "pin_code": "[REDACTED]", "pin_hash": "[REDACTED]"})"},
+        // Not secret keys.
+        {"passenger=3 pinned=true pin_locked_until=10 spin=2",
+         "passenger=3 pinned=true pin_locked_until=10 spin=2"},
+        {R"({"passport":"K123","pinned":"yes"})", R"({"passport":"K123","pinned":"yes"})"},
+        // Already blanked: blanked again the same.
+        {"password=[REDACTED]&x=1", "password=[REDACTED]&x=1"},
+        {R"({"password":"[REDACTED]"})", R"({"password":"[REDACTED]"})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SecretText::redact(QString::fromUtf8(c.text)).toStdString(), c.redacted) << c.text;
+}
+
 TEST(SecretText, ASecretIsKnownWhileAnyoneHoldsIt) {
     const QString text = QStringLiteral("echo shared-secret-1");
     std::optional<SecretText::Held> first(std::in_place, QStringLiteral("shared-secret-1"));
