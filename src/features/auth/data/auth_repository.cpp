@@ -137,6 +137,9 @@ QCoro::Task<AuthLoginMode> AuthRepository::loginOnline(QString password, QString
     co_await _c.storage->deleteSecureString(retiredPhoneEntry);
     co_await _c.store->setMetadata(phoneEntry, Json(phone));
     co_await saveCredential(phone, password, token);
+    // The server has accepted the password: the wrong guesses counted before it no longer stand,
+    // as after an accepted password check.
+    co_await _passwordGuesses.clearEmployee(EmployeePinAttemptRepository::accountPasswordKey);
     if (!userId.isEmpty()) co_await _c.storage->setString(lastUserIdPreference, userId);
     co_await _c.storage->setString(lastPhonePreference, phone);
     client().setAuthToken(token);

@@ -85,7 +85,8 @@ public:
     // last online sign-in on this terminal. Raises AccountPasswordException when it does not hold.
     // The password is only sent; it is never kept, queued or logged. Where the terminal compares
     // the hash itself (here and at an offline sign-in), wrong guesses pause further ones as wrong
-    // PINs do (EmployeePinAttemptRepository, under the account's own key).
+    // PINs do (EmployeePinAttemptRepository, under the account's own key); a password the server
+    // accepts, here or at an online sign-in, clears them.
     QCoro::Task<> verifyAccountPassword(QString password);
     // Queue entries the server has not accepted yet.
     QCoro::Task<int> unsyncedOperationCount();

@@ -115,6 +115,17 @@ protected:
         await(store->put(QStringLiteral("sync_queue"), id, entry.toJson()));
     }
 
+    // The account password check's answer: "accepted", "wrong", or the English refusal of a pause.
+    std::string passwordCheck(const QString& password) {
+        try {
+            await(repository->verifyAccountPassword(password));
+            return "accepted";
+        } catch (const AccountPasswordException& error) {
+            if (error.reason() == AccountPasswordException::Reason::wrong) return "wrong";
+            return errorDisplayText(error, QStringLiteral("en")).toStdString();
+        }
+    }
+
     std::shared_ptr<ApiClient> shared;
     std::shared_ptr<AppStorage> storage;
     std::shared_ptr<MemoryOfflineStore> store;
@@ -718,27 +729,19 @@ TEST_F(AuthRepositoryTest, AccountPasswordGuessesCheckedOfflineArePaused) {
     await(repository->login(demoPassword, demoLocalDigits));
     await(repository->markOfflineLoginReady(demoLocalDigits));
     dropSignIns();
-    // "accepted", "wrong", or the English refusal of a pause.
-    const auto check = [this](const QString& password) -> std::string {
-        try {
-            await(repository->verifyAccountPassword(password));
-            return "accepted";
-        } catch (const AccountPasswordException& error) {
-            if (error.reason() == AccountPasswordException::Reason::wrong) return "wrong";
-            return errorDisplayText(error, QStringLiteral("en")).toStdString();
-        }
-    };
     const std::string pausedFor30 =
         "The account password is locked after repeated wrong attempts. Try again in 30 seconds.";
     for (int guess = 1; guess < EmployeePinAttemptRepository::failuresBeforeLock; ++guess)
-        EXPECT_EQ(check(QStringLiteral("Wrong-%1").arg(guess)), "wrong") << guess;
-    EXPECT_EQ(check(QStringLiteral("Wrong-5")), pausedFor30) << "the guess that starts the pause says so";
-    EXPECT_EQ(check(demoPassword), pausedFor30) << "not even the right password is compared meanwhile";
+        EXPECT_EQ(passwordCheck(QStringLiteral("Wrong-%1").arg(guess)), "wrong") << guess;
+    EXPECT_EQ(passwordCheck(QStringLiteral("Wrong-5")), pausedFor30)
+        << "the guess that starts the pause says so";
+    EXPECT_EQ(passwordCheck(demoPassword), pausedFor30)
+        << "not even the right password is compared meanwhile";
     clock->advanceSeconds(29);
-    EXPECT_EQ(check(demoPassword),
+    EXPECT_EQ(passwordCheck(demoPassword),
               "The account password is locked after repeated wrong attempts. Try again in 1 seconds.");
     clock->advanceSeconds(1);
-    EXPECT_EQ(check(demoPassword), "accepted");
+    EXPECT_EQ(passwordCheck(demoPassword), "accepted");
     EXPECT_EQ(await(store->getMetadata(QString::fromLatin1(EmployeePinAttemptRepository::metadataKey))),
               Json())
         << "the PINs' own count is untouched";
@@ -769,4 +772,29 @@ TEST_F(AuthRepositoryTest, AccountPasswordGuessesCheckedOfflineArePaused) {
     EXPECT_TRUE(signInRefusal(demoPassword)) << "the right password waits for the pause too";
     clock->advanceSeconds(30);
     EXPECT_EQ(await(repository->login(demoPassword, demoLocalDigits)), AuthLoginMode::offline);
+}
+
+// The server's acceptance of the account password at an online sign-in ends the wrong guesses
+// counted before it, as an accepted password check does: the right password is no longer paused,
+// and the next wrong guesses count from the start instead of lengthening the pause.
+TEST_F(AuthRepositoryTest, ASignInTheServerAcceptsClearsTheCountedWrongGuesses) {
+    await(repository->login(demoPassword, demoLocalDigits));
+    await(repository->markOfflineLoginReady(demoLocalDigits));
+    dropSignIns();
+    for (int guess = 1; guess <= EmployeePinAttemptRepository::failuresBeforeLock; ++guess)
+        passwordCheck(QStringLiteral("Wrong-%1").arg(guess));
+    ASSERT_NE(passwordCheck(demoPassword), "accepted") << "a pause runs";
+
+    // The server answers again, and the account signs in with its password.
+    backoffice->clearScripts();
+    ASSERT_EQ(await(repository->login(demoPassword, QStringLiteral("+965 5000 1234"))),
+              AuthLoginMode::online);
+    await(repository->markOfflineLoginReady(demoLocalDigits));
+    dropSignIns();
+    EXPECT_EQ(passwordCheck(demoPassword), "accepted") << "the pause ended with the server's answer";
+    for (int guess = 1; guess < EmployeePinAttemptRepository::failuresBeforeLock; ++guess)
+        EXPECT_EQ(passwordCheck(QStringLiteral("Again-%1").arg(guess)), "wrong") << guess;
+    EXPECT_EQ(passwordCheck(QStringLiteral("Again-5")),
+              "The account password is locked after repeated wrong attempts. Try again in 30 seconds.")
+        << "the first pause again, not a longer one";
 }
