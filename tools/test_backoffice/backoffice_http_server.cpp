@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace {
 constexpr qsizetype maxRequestBytes = 8 * 1024 * 1024;
 
@@ -116,7 +118,22 @@ void BackofficeHttpServer::onReadable(QTcpSocket* socket) {
     if (buffer.size() - bodyStart < contentLength) return; // wait for the rest of the body
     request.body = buffer.mid(bodyStart, contentLength);
     socket->setProperty("answered", true);
+    if (_hold && _hold(request)) {
+        _held.append({QPointer<QTcpSocket>(socket), request});
+        return;
+    }
+    handle(socket, request);
+}
 
+void BackofficeHttpServer::releaseHeld() {
+    const auto held = std::exchange(_held, {});
+    for (const auto& [socket, request] : held) {
+        // A client that gave up meanwhile has closed its connection.
+        if (socket) handle(socket, request);
+    }
+}
+
+void BackofficeHttpServer::handle(QTcpSocket* socket, const BackofficeRequest& request) {
     const BackofficeReply reply = _handler(request);
     if (reply.delayMs > 0) {
         QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] { answer(socket, reply); });

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -51,11 +52,22 @@ public:
     quint16 listen(quint16 port);
     quint16 port() const;
 
+    // Requests the filter takes are kept unanswered, and not handed to the handler, until
+    // releaseHeld(): a test can act while a client waits for an answer.
+    using HoldFilter = std::function<bool(const BackofficeRequest&)>;
+    void setHoldFilter(HoldFilter filter) { _hold = std::move(filter); }
+    int heldCount() const { return static_cast<int>(_held.size()); }
+    // Hands every held request to the handler, in arrival order, and answers it.
+    void releaseHeld();
+
 private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
+    void handle(QTcpSocket* socket, const BackofficeRequest& request);
     void answer(QTcpSocket* socket, const BackofficeReply& reply);
 
     Handler _handler;
     QTcpServer* _server;
+    HoldFilter _hold;
+    QList<std::pair<QPointer<QTcpSocket>, BackofficeRequest>> _held;
 };

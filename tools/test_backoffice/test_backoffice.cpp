@@ -20,7 +20,9 @@ using namespace BackofficeJsonUtil;
 
 TestBackoffice::TestBackoffice(QObject* parent)
     : QObject(parent), _server(std::make_unique<BackofficeHttpServer>(
-                           [this](const BackofficeRequest& request) { return handle(request); })) {}
+                           [this](const BackofficeRequest& request) { return handle(request); })) {
+    _server->setHoldFilter([this](const BackofficeRequest& request) { return holds(request); });
+}
 
 TestBackoffice::~TestBackoffice() = default;
 
@@ -89,6 +91,21 @@ BackofficeJson TestBackoffice::addStaff(long long id, const QString& name, const
 void TestBackoffice::script(const QByteArray& method, const QString& rawPath, BackofficeReply reply,
                             int times) {
     _scripts.append(Script{method, rawPath, std::move(reply), times});
+}
+
+void TestBackoffice::hold(const QByteArray& method, const QString& rawPath, int times) {
+    _holds.append(Hold{method, rawPath, times});
+}
+
+bool TestBackoffice::holds(const BackofficeRequest& request) {
+    const QString path = QString::fromUtf8(request.rawPath);
+    for (qsizetype i = 0; i < _holds.size(); ++i) {
+        Hold& held = _holds[i];
+        if (held.method.compare(request.method, Qt::CaseInsensitive) != 0 || held.rawPath != path) continue;
+        if (--held.remaining == 0) _holds.removeAt(i);
+        return true;
+    }
+    return false;
 }
 
 QList<BackofficeRequest> TestBackoffice::requestsTo(const QString& rawPath) const {

@@ -108,6 +108,13 @@ public:
     void script(const QByteArray& method, const QString& rawPath, BackofficeReply reply, int times = 1);
     void clearScripts() { _scripts.clear(); }
 
+    // Leaves the next `times` requests for the method and the raw path unanswered until
+    // releaseHeld(), so that a test can act while the terminal waits (for a pull, say). A held
+    // request reaches the scripts and the routes, and requests(), only when it is released.
+    void hold(const QByteArray& method, const QString& rawPath, int times = 1);
+    int heldRequests() const { return _server->heldCount(); }
+    void releaseHeld() { _server->releaseHeld(); }
+
     // Every request received, in order, scripted ones included.
     const QList<BackofficeRequest>& requests() const { return _requests; }
     QList<BackofficeRequest> requestsTo(const QString& rawPath) const;
@@ -168,6 +175,14 @@ private:
     std::string _savedStateText; // what the file holds, so unchanged state is not written again
     bool _restored = false;
     std::unique_ptr<BackofficeHttpServer> _server;
+    struct Hold {
+        QByteArray method;
+        QString rawPath;
+        int remaining;
+    };
+    bool holds(const BackofficeRequest& request);
+
     QList<Script> _scripts;
+    QList<Hold> _holds;
     QList<BackofficeRequest> _requests;
 };

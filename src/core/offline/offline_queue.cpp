@@ -28,6 +28,8 @@ struct OfflineQueue::Shared {
     bool building = false;     // a build has read the store and is working on what it read
     std::uint64_t rereads = 0; // rebuilds asked for: a build that read the store before one is stale
     SerialChain loadChain;     // one build at a time; later callers find it built
+    // Entries queued or put back to pending, and index builds: what changesQueued() answers.
+    std::uint64_t changesQueued = 0;
 };
 
 namespace {
@@ -181,6 +183,8 @@ QCoro::Task<> OfflineQueue::buildIndex(std::shared_ptr<Shared> shared) {
     if (shared->rereads != rereads) co_return;
     shared->index = std::move(*index);
     shared->loaded = true;
+    // Records written straight into the store may be new to every reader of the queue.
+    ++shared->changesQueued;
 }
 
 void OfflineQueue::preload() {
@@ -235,6 +239,7 @@ QCoro::Task<OfflineQueueEntry> OfflineQueue::addOnce(std::shared_ptr<OfflineStor
     entry.createdAt = clock->now();
     co_await store->put(collection, entry.id, entry.toJson());
     shared->index.put(entry);
+    ++shared->changesQueued;
     co_return entry;
 }
 
@@ -262,6 +267,11 @@ QCoro::Task<> OfflineQueue::update(OfflineQueueEntry entry) {
     co_await ensureLoaded(_shared, false);
     co_await _store->put(collection, entry.id, entry.toJson());
     _shared->index.put(entry);
+    if (entry.status == SyncStatus::pending) ++_shared->changesQueued;
+}
+
+std::uint64_t OfflineQueue::changesQueued() const {
+    return _shared->changesQueued;
 }
 
 QCoro::Task<> OfflineQueue::remove(QString id) {

@@ -10,6 +10,7 @@
 
 #include <qcorotask.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +47,11 @@ public:
     // Stores the entry under its id, replacing what was there.
     QCoro::Task<> update(OfflineQueueEntry entry);
     QCoro::Task<> remove(QString id);
+
+    // How many times an entry has been queued, or put back to pending, through the queues over
+    // this store since the program started: a reader of the queue that noted the count has seen
+    // every change counted up to it.
+    std::uint64_t changesQueued() const;
 
     // Starts building the shared index now, when it is not built yet, without waiting for it: the
     // stored entries are read on worker threads while this thread goes on. Whatever needs the index

@@ -19,6 +19,7 @@
 #include <qcorosignal.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace tpos {
@@ -39,6 +40,9 @@ const Provider<SyncService> syncServiceProvider{
 
 // One run, shared by every caller that asks while it is under way.
 struct SyncService::Run {
+    // The queue's count of changes (OfflineQueue::changesQueued) when the push last read it; none
+    // when the run did not push (offline).
+    std::optional<std::uint64_t> queueReadAt;
     bool done = false;
     SyncResult result;
     std::exception_ptr error;
@@ -140,33 +144,40 @@ bool SyncService::isTransportFailure(const std::exception_ptr& error) {
 }
 
 QCoro::Task<SyncResult> SyncService::synchronize(bool refreshBootstrap) {
-    std::shared_ptr<Run> run = _inFlight;
-    if (!run) {
-        run = std::make_shared<Run>();
-        _inFlight = run;
-        auto body = [self = shared_from_this(), run, refreshBootstrap]() -> QCoro::Task<> {
-            try {
-                auto task = self->runOnce(refreshBootstrap);
-                run->result = co_await std::move(task);
-            } catch (...) {
-                run->error = std::current_exception();
-            }
-            run->done = true;
-            if (self->_inFlight == run) self->_inFlight.reset();
-            // A copy: a listener may add another while this one runs.
-            const std::vector<RunFinishedListener> listeners = self->_runFinished;
-            for (const RunFinishedListener& listener : listeners)
-                listener();
-            run->finished.wake();
-        };
-        runDetached(QStringLiteral("sync.run"), std::move(body));
+    // The changes queued before this call; the run that answers it must have read the queue after
+    // them. One that read it earlier (a void made on the invoice list while the run pulled) may
+    // not have pushed them: its caller goes on to the next run, started once it has ended and
+    // shared by every caller in the same case.
+    const std::uint64_t asked = _c.queue->changesQueued();
+    for (;;) {
+        std::shared_ptr<Run> run = _inFlight;
+        if (!run) {
+            run = std::make_shared<Run>();
+            _inFlight = run;
+            auto body = [self = shared_from_this(), run, refreshBootstrap]() -> QCoro::Task<> {
+                try {
+                    auto task = self->runOnce(refreshBootstrap, run);
+                    run->result = co_await std::move(task);
+                } catch (...) {
+                    run->error = std::current_exception();
+                }
+                run->done = true;
+                if (self->_inFlight == run) self->_inFlight.reset();
+                // A copy: a listener may add another while this one runs.
+                const std::vector<RunFinishedListener> listeners = self->_runFinished;
+                for (const RunFinishedListener& listener : listeners)
+                    listener();
+                run->finished.wake();
+            };
+            runDetached(QStringLiteral("sync.run"), std::move(body));
+        }
+        if (!run->done) co_await qCoro(&run->finished, &WakeSignal::woken);
+        if (run->error) std::rethrow_exception(run->error);
+        if (!run->queueReadAt || *run->queueReadAt >= asked) co_return run->result;
     }
-    if (!run->done) co_await qCoro(&run->finished, &WakeSignal::woken);
-    if (run->error) std::rethrow_exception(run->error);
-    co_return run->result;
 }
 
-QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap) {
+QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap, std::shared_ptr<Run> run) {
     SyncResult result;
     const bool online = co_await isOnline();
     if (!online) co_return result;
@@ -180,6 +191,8 @@ QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap) {
     for (int batchNumber = 0; batchNumber < _limits.maxBatches; ++batchNumber) {
         auto dueTask = _queueService->pending();
         std::vector<OfflineQueueEntry> due = co_await std::move(dueTask);
+        // pending() awaits nothing after it has read the queue, so nothing was queued in between.
+        run->queueReadAt = _c.queue->changesQueued();
         if (due.empty()) break;
         if (due.size() > static_cast<std::size_t>(_limits.batchSize)) due.resize(_limits.batchSize);
         std::vector<OfflineQueueEntry> batch;

@@ -35,7 +35,9 @@ struct SyncPushLimits {
 
 // The synchronisation engine: pushes the outbound queue in batches, writes the server's answers
 // back into the local records, pulls the server's changes, optionally reloads the register context,
-// and stamps the run. One run at a time: callers during a run share it and its result.
+// and stamps the run. One run at a time: callers during a run share it and its result, unless the
+// run read the queue before a change the caller had queued (a void made while the run pulled): that
+// caller gets the next run, started when this one ends and shared by every caller in that case.
 //
 // Every sale reaches the server once: each entry carries its idempotency key (the server answers a
 // repeated key with its first result), an answer is written back before the entry is marked synced,
@@ -86,7 +88,7 @@ private:
         bool unreachable = false;  // a send could not reach the server: the push stops
     };
 
-    QCoro::Task<SyncResult> runOnce(bool refreshBootstrap);
+    QCoro::Task<SyncResult> runOnce(bool refreshBootstrap, std::shared_ptr<Run> run);
     QCoro::Task<> pushBatch(std::vector<OfflineQueueEntry> batch, Json device, Json registerObject,
                             std::shared_ptr<Tally> tally);
     QCoro::Task<> pushEntries(std::vector<OfflineQueueEntry> entries, Json device, Json registerObject,

@@ -80,6 +80,33 @@ TEST_F(SyncPush, CallersDuringARunShareItAndOfflineRunsSendNothing) {
     EXPECT_EQ(await(store->getMetadata(QStringLiteral("last_sync_at"))), lastSync) << "nothing is stamped";
 }
 
+// A change queued while a run pulls (a void on the invoice list) is not in that run's push: the
+// caller that asks to send it gets the next run, which pushes it. Callers that come in during one
+// run share one next run; those that came before the run read the queue share the run itself.
+TEST_F(SyncPush, ACallerThatComesAfterTheRunReadTheQueueGetsTheNextRun) {
+    const auto sale = addSale(QStringLiteral("inv-1"));
+    backoffice->hold("GET", QStringLiteral("/api/pos/sync/pull"));
+    auto running = sync->synchronize(false);
+    ASSERT_TRUE(waitUntil([&] { return backoffice->heldRequests() == 1; }));
+    EXPECT_EQ(entry(sale).status, SyncStatus::synced) << "the run is pulling";
+
+    const auto voided = await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("inv-1"),
+                                             QStringLiteral("void"), Json{{"invoice_uuid", "inv-1"}}));
+    auto afterVoid = sync->synchronize(false);
+    auto nextTick = sync->synchronize(false);
+    backoffice->releaseHeld();
+
+    const SyncResult first = await(std::move(running));
+    const SyncResult late = await(std::move(afterVoid));
+    EXPECT_EQ(first.pushed, 1);
+    EXPECT_EQ(late.pushed, 1) << "the void went out in the next run";
+    EXPECT_EQ(await(std::move(nextTick)), late) << "one next run for both late callers";
+    EXPECT_EQ(entry(voided).status, SyncStatus::synced);
+    EXPECT_EQ(pushRequests(), 2);
+    EXPECT_EQ(pullRequests(), 2);
+    EXPECT_FALSE(sync->isRunning());
+}
+
 // One reply that accepts, refuses, conflicts and forgets entries of the same batch.
 TEST_F(SyncPush, EachEntryTakesItsOwnAnswer) {
     const auto accepted = addSale(QStringLiteral("inv-ok"));
