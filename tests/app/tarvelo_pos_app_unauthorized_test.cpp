@@ -1,8 +1,11 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/errors/app_logger.h"
+#include "core/offline/offline_queue.h"
 #include "core/storage/app_storage.h"
+#include "core/sync/connectivity_monitor.h"
 #include "core/update/app_update_service.h"
 #include "core/update/patch_update_service.h"
+#include "features/sync/data/sync_service.h"
 #include "shared/ui/router/router_view.h"
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
@@ -18,6 +21,8 @@ protected:
         BackofficeFixture::SetUp();
         api = std::shared_ptr<ApiClient>(std::move(client));
         container.overrideWith(apiClientProvider, api);
+        container.overrideWith(connectivityProvider, std::shared_ptr<ConnectivityMonitor>(
+                                                         std::make_shared<ManualConnectivityMonitor>(true)));
         container.overrideWith(appUpdateServiceProvider, std::make_shared<AppUpdateService>(
                                                              AppUpdateService::defaultCollaborators("")));
         container.overrideWith(patchUpdateServiceProvider, std::make_shared<PatchUpdateService>(
@@ -83,6 +88,50 @@ TEST_F(RootUnauthorizedTest, A401ForAnOlderTokenIsIgnored) {
     EXPECT_EQ(signOuts(), 0);
     EXPECT_EQ(storedToken(), newer);
     EXPECT_NE(root->router()->location(), QStringLiteral("/login"));
+}
+
+// A back-office that answers a synchronisation with a 401 echoing the token: the sign-out the first
+// answer starts lets go of the token while the run still records the answers to its other
+// requests. None of what the run stores may hold the token, and once the run has ended the token
+// is no longer kept for blanking.
+TEST_F(RootUnauthorizedTest, ATokenEchoedBy401sDuringASynchronisationIsStoredNowhere) {
+    const QString token = signInWith(backoffice->issueToken());
+    const QString secret = token.section(QLatin1Char('|'), 1);
+    const std::shared_ptr<OfflineQueue> queue = container.read(offlineQueueProvider);
+    for (const char* sale : {"inv-401-a", "inv-401-b"}) {
+        await(queue->enqueue(QStringLiteral("pos_invoice"), QString::fromLatin1(sale),
+                             QStringLiteral("create"),
+                             Json{{"local_offline_uuid", sale}, {"total_fils", 1500}}));
+    }
+    const BackofficeReply expired = TestBackoffice::fail(
+        401, QStringLiteral("token_expired"), QStringLiteral("token %1 expired (id %2)").arg(token, secret));
+    backoffice->script("POST", QStringLiteral("/api/pos/sync/push"), expired, -1);
+    backoffice->script("GET", QStringLiteral("/api/pos/sync/pull"), expired, -1);
+
+    const SyncResult result = await(container.read(syncServiceProvider)->synchronize(false));
+    ASSERT_TRUE(waitUntil([&] {
+        return root->unauthorizedChecksUnderWay() == 0 &&
+               root->router()->location() == QStringLiteral("/login");
+    }));
+    EXPECT_GE(result.failed, 2);
+
+    const std::shared_ptr<OfflineStore> store = container.read(offlineStoreProvider);
+    QStringList stages;
+    QStringList stored;
+    for (const Json& record : await(store->getAll(QStringLiteral("sync_errors")))) {
+        stages << toQString(record.value("stage", ""));
+        stored << toQString(record.dump());
+    }
+    for (const Json& entry : await(store->getAll(OfflineQueue::collection)))
+        stored << toQString(entry.dump());
+    stored << toQString(await(store->getMetadata(QStringLiteral("last_sync_error"))).dump());
+    for (const char* stage : {"push_batch", "push_item", "pull"})
+        EXPECT_TRUE(stages.contains(QString::fromLatin1(stage))) << stage << " recorded";
+    for (const QString& text : stored) {
+        EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+        EXPECT_FALSE(text.contains(token)) << text.toStdString();
+    }
+    EXPECT_EQ(SecretText::redact(token), token) << "the token is let go of once the run has ended";
 }
 
 TEST(ApiClientProviderTokenReader, SendsTheStoredAccountToken) {

@@ -200,8 +200,36 @@ QStringList passwordsSentIn(const std::optional<Json>& body) {
 
 ApiClient::ApiClient() : ApiClient(Options{}) {}
 
+// The token in use, known to SecretText, and those let go of while holds lived: they stay known
+// until the last hold ends.
+struct ApiClient::TokenHold::Tokens {
+    std::unique_ptr<SecretText::Held> current;
+    std::vector<std::unique_ptr<SecretText::Held>> letGo;
+    int holds = 0;
+
+    void use(std::optional<QString> token) {
+        if (current && token && current->secret() == *token) return;
+        if (current && holds > 0) letGo.push_back(std::move(current));
+        current.reset();
+        if (token) current = std::make_unique<SecretText::Held>(*token);
+    }
+};
+
+ApiClient::TokenHold::TokenHold(std::shared_ptr<Tokens> tokens) : _tokens(std::move(tokens)) {
+    ++_tokens->holds;
+}
+
+ApiClient::TokenHold::~TokenHold() {
+    if (_tokens && --_tokens->holds == 0) _tokens->letGo.clear();
+}
+
+ApiClient::TokenHold ApiClient::holdTokens() {
+    return TokenHold(_tokens);
+}
+
 ApiClient::ApiClient(Options options)
-    : _options(std::move(options)), _http(std::make_unique<QNetworkAccessManager>()) {
+    : _options(std::move(options)), _http(std::make_unique<QNetworkAccessManager>()),
+      _tokens(std::make_shared<TokenHold::Tokens>()) {
     while (_options.baseUrl.endsWith(QLatin1Char('/')))
         _options.baseUrl.chop(1);
     _defaultHeaders[QByteArrayLiteral("Accept")] = QStringLiteral("application/json");
@@ -231,13 +259,13 @@ void ApiClient::setUnauthorizedHandler(UnauthorizedHandler handler) {
 }
 
 void ApiClient::setAuthToken(const QString& token) {
-    _tokenSecret.emplace(token);
+    _tokens->use(token);
     eraseHeader(_defaultHeaders, authorizationName);
     _defaultHeaders[authorizationName] = QStringLiteral("Bearer ") + token;
 }
 
 void ApiClient::clearAuthToken() {
-    _tokenSecret.reset();
+    _tokens->use(std::nullopt);
     eraseHeader(_defaultHeaders, authorizationName);
 }
 
@@ -364,7 +392,7 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     } else if (_tokenReader) {
         const std::optional<QString> token = co_await _tokenReader();
         if (token && !token->trimmed().isEmpty()) {
-            _tokenSecret.emplace(token->trimmed());
+            _tokens->use(token->trimmed());
             const QString value = QStringLiteral("Bearer ") + token->trimmed();
             eraseHeader(_defaultHeaders, authorizationName);
             _defaultHeaders[authorizationName] = value;

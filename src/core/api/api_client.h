@@ -72,6 +72,24 @@ public:
     void clearAuthToken();
     std::optional<QString> authorizationHeader() const;
     std::optional<QString> authToken() const;
+
+    // While a hold lives, every token this client lets go of (a sign-out after a 401, a new sign-in)
+    // stays known to SecretText: a caller that still writes what came of requests made with it (a
+    // synchronisation run's error records and queue entries) writes it blanked.
+    class TokenHold {
+    public:
+        TokenHold(TokenHold&& other) noexcept = default;
+        TokenHold& operator=(TokenHold&&) = delete;
+        ~TokenHold();
+
+    private:
+        friend class ApiClient;
+        struct Tokens;
+        explicit TokenHold(std::shared_ptr<Tokens> tokens);
+        std::shared_ptr<Tokens> _tokens;
+    };
+    [[nodiscard]] TokenHold holdTokens();
+
     void setLanguageCode(const QString& code);
     // Numbers or texts; none, blank and "null" remove the header.
     void setStoreId(const Json& value);
@@ -138,8 +156,9 @@ private:
     Options _options;
     std::unique_ptr<QNetworkAccessManager> _http;
     std::map<QByteArray, QString> _defaultHeaders; // names as sent; looked up case-insensitively
-    // The token this client has made known to SecretText, so that an echo of it is blanked.
-    std::optional<SecretText::Held> _tokenSecret;
+    // The token this client has made known to SecretText, so that an echo of it is blanked, and
+    // the ones it let go of while a TokenHold lived.
+    std::shared_ptr<TokenHold::Tokens> _tokens;
     TokenReader _tokenReader;
     ContextHeaderSource _contextSource;
 };

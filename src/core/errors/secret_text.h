@@ -29,6 +29,7 @@ class Held {
 public:
     explicit Held(QString secret) : _secret(std::move(secret)) { remember(_secret); }
     ~Held() { forget(_secret); }
+    const QString& secret() const { return _secret; }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 

@@ -181,6 +181,9 @@ QCoro::Task<SyncResult> SyncService::runOnce(bool refreshBootstrap, std::shared_
     SyncResult result;
     const bool online = co_await isOnline();
     if (!online) co_return result;
+    // A 401 signs the account out while the run goes on; the token it echoes must still be blanked
+    // in every record the run writes afterwards.
+    const ApiClient::TokenHold tokens = _c.api->holdTokens();
 
     // Decoded away from the UI thread: with a large catalogue the context is tens of megabytes.
     auto reading = readPushContextMembers(_c.store, _c.bootstrap);
