@@ -4,6 +4,7 @@
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_icons.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/print_job_texts.h"
 
 #include <QHBoxLayout>
@@ -108,12 +109,12 @@ QString PrintQueueDelegate::headingOf(const LocalPrintJob& job, const QWidget* c
 
 QString PrintQueueDelegate::detailsOf(const LocalPrintJob& job, const QWidget* context) {
     const SettingsTexts texts(context);
-    const QString error = job.lastError.value_or(QString());
-    if (!error.isEmpty())
-        return QChar(0x2068) + error + QChar(0x2069) +
-               (job.uncertainResult ? texts.printResultUncertain() : QString());
-    return texts.printAttempts() + QString::number(job.attemptCount) + QStringLiteral(" — ") + QChar(0x2066) +
-           queueCreationTime(job.createdAt) + QChar(0x2069);
+    return texts.printAttempts() + QString::number(job.attemptCount) + QStringLiteral(" — ") +
+           leftToRightIsland(queueCreationTime(job.createdAt));
+}
+
+QString PrintQueueDelegate::failureOf(const LocalPrintJob& job, const QWidget* context) {
+    return PrintJobTexts(context).failureOf(job);
 }
 
 QString PrintQueueDelegate::statusOf(const LocalPrintJob& job, const QWidget* context) {
@@ -142,6 +143,9 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QColor color = AppTheme::color(queueToneOf(job.status));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // The texts read in the page's direction: an Arabic sentence ends at the left, its order number
+    // after its words.
+    painter->setLayoutDirection(direction);
     if (index.row() > 0) {
         painter->setPen(AppTheme::color(AppTheme::Paint::outline));
         painter->drawLine(row.left(), row.top(), row.right(), row.top());
@@ -182,24 +186,33 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             .paint(painter, control.adjusted(11, 11, -11, -11));
     }
 
-    // The kind of document over the attempts and time (or the failure), at the reading start.
+    // The kind of document over the attempts and time, and why it failed when it did, at the
+    // reading start.
     const int textStart = glyph.right() + 1 + kQueueGap;
     const QRect words(textStart, row.top() + 10, std::max(0, end - textStart), row.height() - 20);
+    const QString failure = failureOf(job, option.widget);
+    const int lines = failure.isEmpty() ? 2 : 3;
+    const auto line = [&](int index) {
+        const int top = words.top() + words.height() * index / lines;
+        return visual(QRect(words.left(), top, words.width(),
+                            words.top() + words.height() * (index + 1) / lines - top));
+    };
     const int alignment = static_cast<int>(QStyle::visualAlignment(direction, Qt::AlignLeading));
-    const QFont titleFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, option.font);
-    painter->setFont(titleFont);
+    const auto draw = [&](const QRect& where, const QFont& font, const QString& text) {
+        painter->setFont(font);
+        painter->drawText(where, alignment | Qt::AlignVCenter,
+                          QFontMetrics(font).elidedText(text, Qt::ElideRight, where.width()));
+    };
     painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
-    const QRect title = visual(QRect(words.left(), words.top(), words.width(), words.height() / 2));
-    painter->drawText(
-        title, alignment | Qt::AlignVCenter,
-        QFontMetrics(titleFont).elidedText(headingOf(job, option.widget), Qt::ElideRight, title.width()));
+    draw(line(0), AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, option.font),
+         headingOf(job, option.widget));
     const QFont detailFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::regular, option.font);
-    painter->setFont(detailFont);
     painter->setPen(AppTheme::color(AppTheme::Tone::secondary));
-    const QRect details = visual(QRect(words.left(), words.center().y(), words.width(), words.height() / 2));
-    painter->drawText(
-        details, alignment | Qt::AlignVCenter,
-        QFontMetrics(detailFont).elidedText(detailsOf(job, option.widget), Qt::ElideRight, details.width()));
+    draw(line(1), detailFont, detailsOf(job, option.widget));
+    if (!failure.isEmpty()) {
+        painter->setPen(color);
+        draw(line(2), detailFont, failure);
+    }
     painter->restore();
 }
 

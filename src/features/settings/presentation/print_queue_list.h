@@ -37,7 +37,8 @@ private:
 };
 
 // Draws a job as the queue shows it: the status glyph, the kind of document, the attempts and the
-// time it was made (or the failure), the status badge, and the row's 44 x 44 controls at the end.
+// time it was made, why it failed when it did, the status badge, and the row's 44 x 44 controls at
+// the end.
 // A tap on a control reports it.
 class PrintQueueDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -56,7 +57,11 @@ public:
     // The title with the order the job belongs to ("Customer receipt · Order 1-00044"), so a missing
     // receipt is matched to its sale.
     static QString headingOf(const LocalPrintJob& job, const QWidget* context);
+    // "Attempts: 2 — 2026-12-17 10:42:05", for every row.
     static QString detailsOf(const LocalPrintJob& job, const QWidget* context);
+    // Why the job failed, in words ("Printing was cut off when the terminal stopped. It may have
+    // printed."); empty when it holds no failure.
+    static QString failureOf(const LocalPrintJob& job, const QWidget* context);
     static QString statusOf(const LocalPrintJob& job, const QWidget* context);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -25,6 +25,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
+#include "shared/ui/widgets/print_job_texts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QFrame>
@@ -603,8 +604,10 @@ QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
     } else if (outcome->status == LocalPrintJobStatus::completed) {
         AppToast::show(this, texts.testPagePrinted(), ToastKind::success);
     } else {
-        const QString error = outcome->lastError.value_or(QString()).trimmed();
-        AppToast::show(this, error.isEmpty() ? texts.testPageNotPrinted() : error, ToastKind::failure);
+        const QString reason = PrintJobTexts(this).failure(outcome->lastError.value_or(QString()));
+        AppToast::show(
+            this, reason.isEmpty() ? texts.testPageNotPrinted() : texts.testPageNotPrintedBecause(reason),
+            ToastKind::failure);
     }
 }
 

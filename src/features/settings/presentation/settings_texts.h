@@ -73,6 +73,9 @@ public:
     QString deletePrinterTitle() const { return screen("settingsDeletePrinterTitle"); }
     QString testPagePrinted() const { return screen("settingsTestPagePrinted"); }
     QString testPageNotPrinted() const { return screen("settingsTestPageNotPrinted"); }
+    QString testPageNotPrintedBecause(const QString& reason) const {
+        return screen("settingsTestPageNotPrintedBecause", "{reason}", reason);
+    }
     QString printingFailed() const { return screen("settingsPrintingFailed"); }
     QString printQueueTitle() const { return screen("settingsPrintQueueTitle"); }
     QString printQueueNewer() const { return screen("settingsPrintQueueNewer"); }
@@ -92,7 +95,6 @@ public:
     QString printJobFailed() const { return screen("settingsPrintJobFailed"); }
     QString printJobCompleted() const { return screen("settingsPrintJobCompleted"); }
     QString printJobCancelled() const { return screen("settingsPrintJobCancelled"); }
-    QString printResultUncertain() const { return screen("settingsPrintResultUncertain"); }
     QString printAttempts() const { return screen("settingsPrintAttempts"); }
     QString retryPrintJob() const { return screen("settingsRetryPrintJob"); }
     QString printPrintJob() const { return screen("settingsPrintPrintJob"); }

@@ -1,9 +1,79 @@
 #include "shared/ui/widgets/print_job_texts.h"
 
+#include "core/localization/translation_table.h"
 #include "shared/services/printing/runs/print_run_events.h"
 #include "shared/ui/widgets/bidi_text.h"
 
 namespace tpos {
+
+namespace {
+
+// The stored texts are those the print run, its transports and the system's sockets write.
+constexpr PrintFailureReason kPrintFailureReasons[] = {
+    // A job left printing when the terminal stopped (or found by "Print stuck").
+    {"print_result_unknown_after_restart", false, screenKey("paperFailureCutOff")},
+    // The job itself: what it was made with.
+    {"Printer is not configured for this job.", false, screenKey("paperFailureNoPrinter")},
+    {"Printer connection URI is invalid.", false, screenKey("paperFailureBadAddress")},
+    {"TCP printer host is missing.", false, screenKey("paperFailureNoHost")},
+    {"TCP printer port is invalid.", false, screenKey("paperFailureBadPort")},
+    {"Unsupported printer scheme: ", true, screenKey("paperFailureUnsupportedConnection")},
+    {nullptr, false, screenKey("lanAddressNotDecimal")},
+    {nullptr, false, screenKey("lanAddressNotFourNumbers")},
+    {nullptr, false, screenKey("lanAddressOctetOutOfRange")},
+    // The network printer: the transport's time limits, then the system's socket errors.
+    {"Connecting to the printer timed out.", false, screenKey("paperFailureNoConnection")},
+    {"Connection timed out", false, screenKey("paperFailureNoConnection")},
+    {"Sending to the printer timed out.", false, screenKey("paperFailureStoppedTaking")},
+    {"Socket operation timed out", false, screenKey("paperFailureStoppedTaking")},
+    {"Network operation timed out", false, screenKey("paperFailureStoppedTaking")},
+    {"Connection refused", false, screenKey("paperFailureRefused")},
+    {"Host unreachable", false, screenKey("paperFailureUnreachable")},
+    {"Network unreachable", false, screenKey("paperFailureUnreachable")},
+    {"Host not found", false, screenKey("paperFailureUnreachable")},
+    {"The remote host closed the connection", false, screenKey("paperFailureClosed")},
+    // A printer installed on this computer, through the host program.
+    {"The printer did not answer in time.", false, screenKey("paperFailureNoAnswer")},
+    {"The host program's printer channel is not available", true, screenKey("paperFailureNoHostProgram")},
+};
+
+} // namespace
+
+std::span<const PrintFailureReason> PrintJobTexts::failureReasons() {
+    return kPrintFailureReasons;
+}
+
+const PrintFailureReason* PrintJobTexts::reasonFor(const QString& stored) {
+    const QString text = stored.trimmed();
+    if (text.isEmpty()) return nullptr;
+    for (const PrintFailureReason& reason : kPrintFailureReasons) {
+        if (!reason.stored) {
+            for (const char* language : {"ar", "en"})
+                if (text == TranslationTable::screenText(reason.key, QString::fromLatin1(language)))
+                    return &reason;
+            continue;
+        }
+        const QString known = QString::fromUtf8(reason.stored);
+        if (reason.prefix ? text.startsWith(known) : text == known) return &reason;
+    }
+    return nullptr;
+}
+
+QString PrintJobTexts::failure(const QString& stored) const {
+    const QString text = stored.trimmed();
+    if (text.isEmpty()) return {};
+    const PrintFailureReason* reason = reasonFor(text);
+    if (!reason) return screen("paperFailureOther", "{detail}", ownDirectionIsland(text));
+    if (!reason->prefix) return screen(reason->key);
+    const QString detail = text.mid(static_cast<qsizetype>(qstrlen(reason->stored))).trimmed();
+    return screen(reason->key, "{detail}", ownDirectionIsland(detail));
+}
+
+QString PrintJobTexts::failureOf(const LocalPrintJob& job) const {
+    const QString said = failure(job.lastError.value_or(QString()));
+    if (said.isEmpty() || !job.uncertainResult) return said;
+    return said + QLatin1Char(' ') + screen("paperFailureMayHavePrinted");
+}
 
 bool PrintJobTexts::isCashiersPaper(const LocalPrintJob& job) {
     return job.type == QLatin1String("receipt") || job.type == QLatin1String("kitchen_ticket");

@@ -4,16 +4,39 @@
 #include "shared/ui/widgets/screen_texts.h"
 
 #include <QString>
+#include <span>
 #include <vector>
 
 namespace tpos {
 
+// A failure a print job can carry ("last_error": a code, or the fixed text of the step that failed)
+// and the row of the translation table that says it in words. `stored` is compared with the stored
+// text trimmed: whole, or its beginning when `prefix` is set (what follows is the row's "{detail}").
+// A row without `stored` matches a text that is that row's own text in either language (a refusal
+// worded by the table, stored as its message).
+struct PrintFailureReason {
+    const char* stored;
+    bool prefix;
+    const char* key;
+};
+
 // What the screens say of paper that did not print: the window's warnings when a receipt or kitchen
-// ticket fails, the jobs cut off by a stop of the terminal, the question of "Print stuck" and the
-// order a row of the print queue belongs to.
+// ticket fails, the jobs cut off by a stop of the terminal, the question of "Print stuck", the order
+// a row of the print queue belongs to and why its job failed.
 class PrintJobTexts : public ScreenTexts {
 public:
     using ScreenTexts::ScreenTexts;
+
+    // Every failure the print path stores that has words of its own; one table for every screen. A
+    // new failure of the print path (a code or a fixed text) adds its row here.
+    static std::span<const PrintFailureReason> failureReasons();
+    // The row of `failureReasons` that words the stored failure; none when no row does.
+    static const PrintFailureReason* reasonFor(const QString& stored);
+    // The stored failure as a sentence: its row's text, else "Printing failed (<text>)."; empty for
+    // an empty text.
+    QString failure(const QString& stored) const;
+    // Why the job failed, with "It may have printed." when it may have; empty when it holds no failure.
+    QString failureOf(const LocalPrintJob& job) const;
 
     // Whether a failed attempt of the job is told to the cashier: receipts and kitchen tickets.
     static bool isCashiersPaper(const LocalPrintJob& job);

@@ -5,6 +5,7 @@
 #include "shared/services/printing/discovery/printer_discovery_service.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
 #include "shared/services/printing/runs/print_job_store.h"
+#include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -100,14 +101,14 @@ protected:
             if (list->model().jobAt(row).id == id) return row;
         return -1;
     }
-    // What the row of the job shows: its title, details and status badge.
+    // What the row of the job shows: its title, details, status badge and why it failed.
     QStringList rowTexts(const QString& id) {
         const int row = jobRow(id);
         if (row < 0) return {};
         const LocalPrintJob& shown = queueList()->model().jobAt(row);
         QWidget* view = queueList()->view();
         return {PrintQueueDelegate::titleOf(shown, view), PrintQueueDelegate::detailsOf(shown, view),
-                PrintQueueDelegate::statusOf(shown, view)};
+                PrintQueueDelegate::statusOf(shown, view), PrintQueueDelegate::failureOf(shown, view)};
     }
     bool offers(const QString& id, PrintQueueAction action) {
         const int row = jobRow(id);
@@ -337,12 +338,15 @@ TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
     const LocalPrintJob failed = job(printerSettings()->jobs()->front().id);
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
     ASSERT_TRUE(failed.lastError);
-    EXPECT_FALSE(failed.lastError->isEmpty());
-    EXPECT_EQ(barText(), *failed.lastError);
+    EXPECT_EQ(*failed.lastError, QStringLiteral("Connection refused"));
+    EXPECT_EQ(barText(), QStringLiteral("The test page did not print. The printer refused the connection: it "
+                                        "may be off or busy."));
     ASSERT_TRUE(waitUntil([&] { return jobRow(failed.id) >= 0; }));
     // Refused: not a byte left, so nothing printed and the result is not in doubt.
     EXPECT_FALSE(failed.uncertainResult);
-    EXPECT_EQ(rowTexts(failed.id)[1], QChar(0x2068) + *failed.lastError + QChar(0x2069));
+    const QStringList row = rowTexts(failed.id);
+    EXPECT_TRUE(row[1].startsWith(QStringLiteral("Attempts: 1 — "))) << row[1].toStdString();
+    EXPECT_EQ(row[3], QStringLiteral("The printer refused the connection: it may be off or busy."));
 }
 
 TEST_F(PrinterSettingsUi, DefaultsMoveBetweenPrintersAndALocalPrinterIsDeleted) {
@@ -473,25 +477,42 @@ TEST_F(PrinterSettingsUi,
     LocalPrintJob certain = seededJob(QStringLiteral("certain"), LocalPrintJobStatus::failed, 2);
     certain.lastError = QStringLiteral("Connection refused");
     putJob(certain);
-    putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
+    // Left printing by a terminal that stopped, failed as uncertain when it started again.
+    LocalPrintJob cutOff = seededJob(QStringLiteral("cut-off"), LocalPrintJobStatus::failed, 2);
+    cutOff.lastError = PrintRun::staleError;
+    cutOff.uncertainResult = true;
+    cutOff.attemptCount = 1;
+    putJob(cutOff);
+    const LocalPrintJob waiting = seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1);
+    putJob(waiting);
     reopenPrinters();
     ASSERT_NE(queueList(), nullptr);
-    EXPECT_EQ(queueList()->model().rowCount(), 20) << "the 20 newest of 25";
+    EXPECT_EQ(queueList()->model().rowCount(), 20) << "the 20 newest of 26";
     EXPECT_EQ(jobRow(QStringLiteral("waiting")), 0) << "newest first";
     EXPECT_EQ(jobRow(QStringLiteral("done-21")), -1);
     EXPECT_EQ(control<QLabel>(QStringLiteral("PrintQueuePageLabel"))->text(), "Page 1 of 2");
+    // A failure reads in words, with its attempts and time like every row.
+    const auto attemptsAndTime = [](const LocalPrintJob& job) {
+        return QStringLiteral("Attempts: %1 — \u2066%2\u2069")
+            .arg(job.attemptCount)
+            .arg(job.createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    };
     EXPECT_EQ(rowTexts(QStringLiteral("uncertain")),
-              (QStringList{"Customer receipt",
-                           QChar(0x2068) + QStringLiteral("Socket closed before the printer answered") +
-                               QChar(0x2069) + QStringLiteral(" — result is uncertain"),
-                           "Failed"}));
+              (QStringList{"Customer receipt", attemptsAndTime(uncertain), "Failed",
+                           QStringLiteral("Printing failed (\u2068Socket closed before the printer "
+                                          "answered\u2069). It may have printed.")}));
+    EXPECT_EQ(rowTexts(QStringLiteral("cut-off")),
+              (QStringList{"Customer receipt", attemptsAndTime(cutOff), "Failed",
+                           "Printing was cut off when the terminal stopped. It may have printed."}));
+    EXPECT_EQ(rowTexts(QStringLiteral("waiting")),
+              (QStringList{"Customer receipt", attemptsAndTime(waiting), "Pending", ""}));
 
     // The older jobs are a page away, the oldest last.
     click(QStringLiteral("PrintQueueOlder"));
     ASSERT_TRUE(waitUntil([&] { return jobRow(QStringLiteral("done-21")) >= 0; }));
     EXPECT_EQ(printerSettings()->jobPage(), 1);
-    EXPECT_EQ(queueList()->model().rowCount(), 5);
-    EXPECT_EQ(jobRow(QStringLiteral("done-21")), 4);
+    EXPECT_EQ(queueList()->model().rowCount(), 6);
+    EXPECT_EQ(jobRow(QStringLiteral("done-21")), 5);
     EXPECT_EQ(control<QLabel>(QStringLiteral("PrintQueuePageLabel"))->text(), "Page 2 of 2");
     click(QStringLiteral("PrintQueueNewer"));
     ASSERT_TRUE(waitUntil([&] { return jobRow(QStringLiteral("waiting")) == 0; }));
@@ -627,7 +648,7 @@ TEST_F(PrinterSettingsUi, ARefusedRetryOrCancellationIsShownAndTheJobStaysAsItIs
     EXPECT_EQ(printer.connectionCount(), 0) << "nothing printed";
     EXPECT_TRUE(waitUntil([&] {
         const QStringList row = rowTexts(QStringLiteral("failed"));
-        return !row.isEmpty() && row[1].endsWith(QStringLiteral(" — النتيجة غير مؤكدة"));
+        return !row.isEmpty() && row[3].endsWith(QStringLiteral(" ربما تمت الطباعة."));
     })) << "the row shows the job as it now is";
     AppToast::dismissCurrent();
 
@@ -863,10 +884,15 @@ TEST_F(PrinterSettingsUi, Screenshots) {
             openPrinters(language, [&lan](ProviderContainer& providers) { lan.install(providers); });
             seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
             seedPrinter(QStringLiteral("Kitchen"), QStringLiteral("kitchen"));
-            LocalPrintJob failed = seededJob(QStringLiteral("failed"), LocalPrintJobStatus::failed, 2);
-            failed.lastError = QStringLiteral("Connection refused");
-            failed.uncertainResult = true;
-            putJob(failed);
+            LocalPrintJob cutOff = seededJob(QStringLiteral("cut-off"), LocalPrintJobStatus::failed, 3);
+            cutOff.lastError = PrintRun::staleError;
+            cutOff.uncertainResult = true;
+            cutOff.attemptCount = 1;
+            putJob(cutOff);
+            LocalPrintJob refused = seededJob(QStringLiteral("refused"), LocalPrintJobStatus::failed, 2);
+            refused.lastError = QStringLiteral("Connection refused");
+            refused.attemptCount = 2;
+            putJob(refused);
             putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
             // More than a page, so the queue shows its pager.
             for (int i = 0; i < 22; ++i)
@@ -892,7 +918,9 @@ TEST_F(PrinterSettingsUi, Screenshots) {
         auto* scroll = printerSettings()->findChild<QScrollArea*>(QStringLiteral("SettingsScroll"));
         scroll->ensureWidgetVisible(card(QStringLiteral("Front")), 0, 200);
         shoot(QStringLiteral("printer_cards_%1").arg(lang));
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        // The newest jobs, the failed ones among them, at the top of the queue.
+        ASSERT_NE(queueList(), nullptr);
+        scroll->verticalScrollBar()->setValue(queueList()->mapTo(scroll->widget(), QPoint(0, 0)).y() - 140);
         shoot(QStringLiteral("print_queue_%1").arg(lang));
 
         click(QStringLiteral("DiscoveredPrinterAdd"));
