@@ -38,16 +38,24 @@ PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<SaleReceipt
         throw std::invalid_argument("PostSaleCompletionService is missing a collaborator");
 }
 
+std::optional<Json> PostSaleCompletionService::unsentKitchenLines(const Cart& paidCart) {
+    if (!paidCart.hasKitchenDispatch()) return std::nullopt;
+    Json lines = Json::array();
+    for (const CartItem& change : paidCart.kitchenChanges())
+        lines.push_back(change.toJson());
+    return lines;
+}
+
 QCoro::Task<PostSaleCompletionResult>
-PostSaleCompletionService::complete(Json printers, PosInvoice invoice,
-                                    std::optional<Json> unsentKitchenLines) {
+PostSaleCompletionService::complete(Json printers, PosInvoice invoice, std::optional<Json> unsentKitchenLines,
+                                    bool startPrinting) {
     PostSaleCompletionResult result;
     std::exception_ptr failure;
     try {
         // Running this again for the same sale queues no second receipt.
         auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(unsentKitchenLines));
         co_await std::move(enqueue);
-        _printers->printPendingInBackground();
+        if (startPrinting) _printers->printPendingInBackground();
     } catch (...) {
         failure = std::current_exception();
     }

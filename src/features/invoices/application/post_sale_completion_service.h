@@ -5,6 +5,7 @@
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "features/cart/models/cart.h"
 #include "features/invoices/application/sale_receipt_printer.h"
 #include "features/invoices/models/pos_invoice.h"
 
@@ -38,8 +39,15 @@ public:
     // `printers`: the register context's printer records. Fails only when the conflict record
     // cannot be read or written.
     // `unsentKitchenLines`: see SaleReceiptPrinter::enqueueReceipt.
+    // `startPrinting` false leaves the queued jobs to the print queue's worker (start-up queues the
+    // receipts of the sales it finished before the screens that tell a failed print exist).
     QCoro::Task<PostSaleCompletionResult> complete(Json printers, PosInvoice invoice,
-                                                   std::optional<Json> unsentKitchenLines = std::nullopt);
+                                                   std::optional<Json> unsentKitchenLines = std::nullopt,
+                                                   bool startPrinting = true);
+
+    // What the kitchen has not had of a paid cart: none when the kitchen never had the order (it
+    // gets the whole sale), else the lines it has not been told about (possibly none).
+    static std::optional<Json> unsentKitchenLines(const Cart& paidCart);
 
 private:
     QCoro::Task<> recordConflict(QString invoiceUuid, QString code);

@@ -370,14 +370,8 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         committed = true;
         result.invoice = invoice;
         // An order the kitchen has had before (print and hold) sends it only what it has not had.
-        std::optional<Json> unsentKitchenLines;
-        if (cart.hasKitchenDispatch()) {
-            unsentKitchenLines = Json::array();
-            for (const CartItem& change : cart.kitchenChanges())
-                unsentKitchenLines->push_back(change.toJson());
-        }
-        auto completing =
-            _services.postSale->complete(context->printers, invoice, std::move(unsentKitchenLines));
+        auto completing = _services.postSale->complete(context->printers, invoice,
+                                                       PostSaleCompletionService::unsentKitchenLines(cart));
         const PostSaleCompletionResult after = co_await std::move(completing);
         co_await _services.cart->clear();
         auto acknowledging = _services.invoices->acknowledgeCompletedSale(cart, invoice);

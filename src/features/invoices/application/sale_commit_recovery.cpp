@@ -4,19 +4,60 @@
 #include "core/errors/app_logger.h"
 #include "core/utils/wait_for.h"
 #include "features/cart/data/cart_local_repository.h"
+#include "features/invoices/application/post_sale_completion_service.h"
+#include "features/invoices/data/sale_recovery_notices.h"
+#include "features/register/data/pos_bootstrap_repository.h"
 
 namespace tpos {
 
+namespace {
+
+// The printer records of the stored register context, as the selling screens hand them to the
+// post-sale step.
+QCoro::Task<Json> recoveryPrinters(std::shared_ptr<OfflineStore> store) {
+    const std::optional<Json> context =
+        co_await store->get(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey);
+    Json printers = Json::array();
+    if (context && context->is_object()) {
+        const auto found = context->find("printers");
+        if (found != context->end() && found->is_array()) {
+            for (const Json& printer : *found)
+                if (printer.is_object()) printers.push_back(printer);
+        }
+    }
+    co_return printers;
+}
+
+// The post-sale step of a sale finished at this start, and its notice.
+QCoro::Task<> runPostSaleAtStart(SaleRecoveryAfterSale afterSale, Json printers, PosInvoice invoice,
+                                 std::optional<Json> unsentKitchenLines) {
+    auto completing =
+        afterSale.postSale->complete(std::move(printers), invoice, std::move(unsentKitchenLines), false);
+    const PostSaleCompletionResult after = co_await std::move(completing);
+    auto noting = afterSale.notices->add(invoice, !after.hasIssues());
+    co_await std::move(noting);
+    AppLogger::event(
+        QStringLiteral("sale_commit.receipt_queued_at_start"),
+        {{"invoice", invoice.localOfflineUuid}, {"issues", after.issues.join(QLatin1Char(','))}});
+}
+
+} // namespace
+
 QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<OfflineStore> store,
                                                          std::shared_ptr<SaleCommitRepository> commits,
-                                                         std::shared_ptr<LocalSaleCompletion> completion) {
+                                                         std::shared_ptr<LocalSaleCompletion> completion,
+                                                         SaleRecoveryAfterSale afterSale) {
     SaleCommitRecoveryResult result;
+    const bool postSale = afterSale.postSale && afterSale.notices;
+    std::optional<Json> printers;
+    std::vector<std::pair<QString, PosInvoice>> finished; // cart session, invoice
     const std::vector<LocalSaleCommit> unfinished = co_await commits->unfinished();
     for (const LocalSaleCommit& commit : unfinished) {
         try {
             auto completing = completion->complete(commit);
-            co_await std::move(completing);
+            PosInvoice invoice = co_await std::move(completing);
             ++result.completed;
+            finished.emplace_back(commit.cartSessionId, std::move(invoice));
             AppLogger::event(QStringLiteral("sale_commit.recovered"),
                              {{"invoice", commit.invoice.localOfflineUuid}});
         } catch (const std::exception& error) {
@@ -28,17 +69,48 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
     }
 
     CartLocalRepository carts(store);
+    Cart cart;
     QString session;
     try {
-        const Cart cart = co_await carts.restore();
+        cart = co_await carts.restore();
         session = cart.sessionId.value_or(QString()).trimmed();
     } catch (const std::exception& error) {
         // The cart controller reports an unreadable cart itself; it cannot be a paid order here.
         AppLogger::event(QStringLiteral("sale_commit.cart_unreadable"), {{"error", errorDisplayText(error)}});
     }
+
+    // Sales finished now whose cart was cleared or replaced before the stop: their receipt only.
+    for (const auto& [finishedSession, invoice] : finished) {
+        if (!postSale || finishedSession.trimmed() == session) continue;
+        try {
+            if (!printers) printers = co_await recoveryPrinters(store);
+            auto queueing = runPostSaleAtStart(afterSale, *printers, invoice, Json::array());
+            co_await std::move(queueing);
+            ++result.receiptsQueued;
+        } catch (const std::exception& error) {
+            AppLogger::event(QStringLiteral("sale_commit.receipt_at_start_failed"),
+                             {{"invoice", invoice.localOfflineUuid}, {"error", errorDisplayText(error)}});
+        }
+    }
+
     if (session.isEmpty()) co_return result;
     const std::optional<LocalSaleCommit> commit = co_await commits->find(session);
     if (!commit || commit->status < LocalSaleCommitStatus::localComplete) co_return result;
+    // The cart is cleared after the post-sale step, so a paid cart still here never had it, or was
+    // stopped in it: it runs now, before the cart goes, and finds its jobs where it queued them.
+    if (postSale) {
+        if (!printers) printers = co_await recoveryPrinters(store);
+        std::optional<Json> kitchen;
+        try {
+            kitchen = PostSaleCompletionService::unsentKitchenLines(cart.normalized(uuidV4));
+        } catch (const std::exception&) {
+            kitchen =
+                Json::array(); // amounts out of range: the kitchen is left alone, the receipt still goes
+        }
+        auto queueing = runPostSaleAtStart(afterSale, *printers, commit->invoice, std::move(kitchen));
+        co_await std::move(queueing);
+        ++result.receiptsQueued;
+    }
     co_await carts.clear();
     co_await commits->acknowledge(session);
     co_await store->flush();
@@ -51,7 +123,9 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
 QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(ProviderContainer& container) {
     return recoverSaleCommits(container.read(offlineStoreProvider),
                               container.read(saleCommitRepositoryProvider),
-                              LocalSaleCompletion::fromContainer(container));
+                              LocalSaleCompletion::fromContainer(container),
+                              SaleRecoveryAfterSale{container.read(postSaleCompletionServiceProvider),
+                                                    container.read(saleRecoveryNoticesProvider)});
 }
 
 void recoverSaleCommitsAtStartup(ProviderContainer& container) {
@@ -62,7 +136,8 @@ void recoverSaleCommitsAtStartup(ProviderContainer& container) {
                 QStringLiteral("sale_commit.recovery"),
                 {{"completed", QString::number(result.completed)},
                  {"failed", QString::number(result.failed)},
-                 {"cleared_cart", result.clearedCart ? QStringLiteral("true") : QStringLiteral("false")}});
+                 {"cleared_cart", result.clearedCart ? QStringLiteral("true") : QStringLiteral("false")},
+                 {"receipts_queued", QString::number(result.receiptsQueued)}});
     } catch (const std::exception& error) {
         AppLogger::event(QStringLiteral("sale_commit.recovery_failed"), {{"error", errorDisplayText(error)}});
     }

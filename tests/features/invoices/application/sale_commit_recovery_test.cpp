@@ -3,10 +3,16 @@
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
+#include "features/cart/data/cart_local_repository.h"
 #include "features/inventory/models/local_stock_movement.h"
+#include "features/invoices/application/post_sale_completion_service.h"
+#include "features/invoices/data/sale_recovery_notices.h"
+#include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/printers/queued_sale_receipt_printer.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/journaling_store.h"
+#include "support/print_fixtures.h"
 #include "support/qt_print.h"
 
 #include <QTemporaryDir>
@@ -49,6 +55,14 @@ LocalSaleCommit retailCommit(QString session = QStringLiteral("session-1"),
     return commit;
 }
 
+// The print queue of a terminal at start-up: it queues, and counts the print runs asked for.
+class RecoveryPrinterService : public PrinterService {
+public:
+    using PrinterService::PrinterService;
+    int runsAsked = 0;
+    void printPendingJobsInBackground(QStringList) override { ++runsAsked; }
+};
+
 // One start of the app on the box files in `dir`: the store and the sale services over it.
 struct RecoveryTerminal {
     std::shared_ptr<BoxOfflineStore> box;
@@ -70,9 +84,29 @@ struct RecoveryTerminal {
             store, commits, invoices, std::make_shared<LocalStockRepository>(store, clock),
             std::make_shared<OfflineQueue>(store, uuidV4, clock), clock,
             [] { return QStringLiteral("conflict-uuid"); });
+        printers = std::make_shared<RecoveryPrinterService>(store);
+        notices = std::make_shared<SaleRecoveryNotices>(store, clock);
+        postSale = std::make_shared<PostSaleCompletionService>(
+            std::make_shared<QueuedSaleReceiptPrinter>(printers), store, clock);
     }
 
     SaleCommitRecoveryResult recover() { return await(recoverSaleCommits(store, commits, completion)); }
+    // The program's start: the post-sale step runs for the sales it finishes.
+    SaleCommitRecoveryResult start() {
+        return await(
+            recoverSaleCommits(store, commits, completion, SaleRecoveryAfterSale{postSale, notices}));
+    }
+    // Ids of the stored print jobs, sorted.
+    QStringList jobIds() {
+        QStringList ids;
+        for (const OfflineStoreEntry& entry : await(box->getAllEntries(QStringLiteral("print_jobs"))))
+            ids << entry.key;
+        ids.sort();
+        return ids;
+    }
+    std::shared_ptr<RecoveryPrinterService> printers;
+    std::shared_ptr<SaleRecoveryNotices> notices;
+    std::shared_ptr<PostSaleCompletionService> postSale;
     std::size_t count(const QString& collection) { return await(box->getAllEntries(collection)).size(); }
     std::optional<Json> get(const QString& collection, const QString& key) {
         return await(box->get(collection, key));
@@ -282,4 +316,140 @@ TEST_F(SaleCommitRecoveryTest, AFailingCommitDoesNotStopTheOthers) {
     EXPECT_EQ(await(terminal->commits->find("session-0"))->status, LocalSaleCommitStatus::prepared)
         << "left for the next start";
     EXPECT_EQ(await(terminal->commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete);
+}
+
+// A sale start-up finishes never went through the post-sale step (the cart is cleared after it): the
+// start runs it, once. The paid cart's sale gets its receipt and what its kitchen has not had; a
+// sale finished without its cart gets its receipt only. Nothing prints yet (the queue's worker
+// prints once the screens that tell a failure exist), and a notice waits for the person at the till.
+TEST_F(SaleCommitRecoveryTest, ASaleFinishedAtStartGetsItsPostSaleStepOnce) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}}),
+                                       printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
+    const LocalSaleCommit sale = retailCommit();
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = sale.invoice.items; // 2 x Water
+    Cart sentOnce = paidCart;            // print and hold sent one Water to the kitchen before
+    sentOnce.kitchenDispatchedQuantities[sale.invoice.items[0].lineKey()] = 1;
+    Cart otherSale;
+    otherSale.sessionId = QStringLiteral("session-2");
+    otherSale.items = {recoveryTrackedLine("9", 1, 5)};
+
+    struct Case {
+        const char* why;
+        LocalSaleCommitStatus stoppedAt;
+        std::optional<Cart> cart;
+        QStringList jobs;
+        std::optional<std::int64_t> kitchenQuantity;
+        bool cartCleared;
+    };
+    const Case cases[] = {
+        {"paid, stopped before the post-sale step",
+         LocalSaleCommitStatus::localComplete,
+         paidCart,
+         {"kitchen:inv-1:initial:kitchen", "receipt:inv-1:front"},
+         2,
+         true},
+        {"stopped in the commit, the cart still there",
+         LocalSaleCommitStatus::invoicePersisted,
+         paidCart,
+         {"kitchen:inv-1:initial:kitchen", "receipt:inv-1:front"},
+         2,
+         true},
+        {"the kitchen had part of the order",
+         LocalSaleCommitStatus::localComplete,
+         sentOnce,
+         {"kitchen:inv-1:sale:kitchen", "receipt:inv-1:front"},
+         1,
+         true},
+        {"the cart was cleared, the commit unfinished",
+         LocalSaleCommitStatus::prepared,
+         std::nullopt,
+         {"receipt:inv-1:front"},
+         std::nullopt,
+         false},
+        {"another sale in the cart",
+         LocalSaleCommitStatus::prepared,
+         otherSale,
+         {"receipt:inv-1:front"},
+         std::nullopt,
+         false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir caseDir;
+        RecoveryTerminal terminal(secure, caseDir.path());
+        await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+        await(terminal.commits->prepare(sale));
+        if (c.stoppedAt == LocalSaleCommitStatus::localComplete) await(terminal.completion->complete(sale));
+        if (c.stoppedAt == LocalSaleCommitStatus::invoicePersisted) {
+            await(terminal.invoices->save(sale.invoice));
+            await(terminal.commits->mark("session-1", LocalSaleCommitStatus::invoicePersisted));
+        }
+        if (c.cart) await(CartLocalRepository(terminal.store).save(*c.cart));
+
+        const SaleCommitRecoveryResult result = terminal.start();
+        EXPECT_EQ(result.receiptsQueued, 1) << c.why;
+        EXPECT_EQ(result.clearedCart, c.cartCleared) << c.why;
+        EXPECT_EQ(terminal.jobIds(), c.jobs) << c.why;
+        if (c.kitchenQuantity) {
+            const auto ticket = terminal.get("print_jobs", c.jobs[0]);
+            ASSERT_TRUE(ticket) << c.why;
+            const Json& lines = ticket->at("payload").at("ticket").at("items");
+            ASSERT_EQ(lines.size(), 1u) << c.why;
+            EXPECT_EQ(lines[0].at("quantity"), *c.kitchenQuantity) << c.why;
+        }
+        EXPECT_EQ(terminal.printers->runsAsked, 0) << c.why << ": the queue's worker prints them";
+        const std::vector<SaleRecoveryNotice> notices = await(terminal.notices->pending());
+        ASSERT_EQ(notices.size(), 1u) << c.why;
+        EXPECT_EQ(notices[0].invoiceUuid, "inv-1");
+        EXPECT_TRUE(notices[0].receiptQueued) << c.why;
+        EXPECT_EQ(await(terminal.commits->find("session-1"))->status,
+                  c.cartCleared ? LocalSaleCommitStatus::acknowledged : LocalSaleCommitStatus::localComplete)
+            << c.why;
+        if (c.cart && !c.cartCleared)
+            EXPECT_EQ(await(CartLocalRepository(terminal.store).restore()).sessionId, c.cart->sessionId)
+                << c.why;
+
+        await(terminal.notices->shown("inv-1"));
+        EXPECT_EQ(terminal.start(), SaleCommitRecoveryResult{}) << c.why << ": a second start does nothing";
+        EXPECT_EQ(terminal.jobIds(), c.jobs) << c.why;
+        EXPECT_TRUE(await(terminal.notices->pending()).empty()) << c.why << ": told once";
+    }
+}
+
+// A stop while start-up queues the paper of a finished sale leaves its cart: the next start queues
+// what is missing, and nothing twice.
+TEST_F(SaleCommitRecoveryTest, AStopWhileQueueingThePaperOfAFinishedSaleQueuesItOnceAtTheNextStart) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}}),
+                                       printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    for (int stopAt = 1;; ++stopAt) {
+        const std::string why = "stopped at write " + std::to_string(stopAt) + " of the start";
+        QTemporaryDir stopDir;
+        bool stopped = false;
+        {
+            RecoveryTerminal terminal(secure, stopDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            await(terminal.commits->prepare(retailCommit()));
+            await(terminal.completion->complete(retailCommit()));
+            await(CartLocalRepository(terminal.store).save(paidCart));
+            terminal.failing->failFromWrite(stopAt);
+            try {
+                terminal.start();
+            } catch (const std::runtime_error&) {
+                stopped = true;
+            }
+        }
+        RecoveryTerminal restarted(secure, stopDir.path());
+        restarted.start();
+        EXPECT_EQ(restarted.jobIds(), (QStringList{"kitchen:inv-1:initial:kitchen", "receipt:inv-1:front"}))
+            << why;
+        EXPECT_FALSE(restarted.get("carts", "active")) << why;
+        EXPECT_EQ(await(restarted.notices->pending()).size(), 1u) << why;
+        EXPECT_FALSE(restarted.get("conflicts", "post-sale:print:inv-1")) << why;
+        if (!stopped) break; // the whole start ran: every one of its writes has had its stop
+        ASSERT_LT(stopAt, 50) << "the start never ends";
+    }
 }
