@@ -35,7 +35,31 @@ void PrintProblemAnnouncer::leftUnknown(const QList<LocalPrintJob>& jobs) {
     say(PrintJobTexts(_window.data()).leftUnknown(cut, mayOpen));
 }
 
-void PrintProblemAnnouncer::say(const QString& line) {
+void PrintProblemAnnouncer::tell(const QString& line, std::function<void()> shown) {
+    say(line, std::move(shown));
+}
+
+void PrintProblemAnnouncer::hold() {
+    _held = true;
+}
+
+void PrintProblemAnnouncer::release() {
+    if (!_held) return;
+    _held = false;
+    std::vector<Waiting> waiting = std::move(_waiting);
+    _waiting.clear();
+    // The newest lines, as a toast of several keeps them.
+    const std::size_t lines = static_cast<std::size_t>(maxLines);
+    const std::size_t first = waiting.size() > lines ? waiting.size() - lines : 0;
+    for (std::size_t i = first; i < waiting.size(); ++i)
+        say(waiting[i].line, std::move(waiting[i].shown));
+}
+
+void PrintProblemAnnouncer::say(const QString& line, std::function<void()> shown) {
+    if (_held) {
+        _waiting.push_back(Waiting{line, std::move(shown)});
+        return;
+    }
     if (!_window) return;
     // A warning still on screen is kept, so two printers that are off are both named.
     const AppToast* current = AppToast::current();
@@ -45,6 +69,7 @@ void PrintProblemAnnouncer::say(const QString& line) {
         _lines.removeFirst();
     _shown = _lines.join(QLatin1Char('\n'));
     AppToast::show(_window.data(), _shown, ToastKind::warning);
+    if (shown) shown();
 }
 
 } // namespace tpos

@@ -11,6 +11,7 @@
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/invoices/data/sale_recovery_notices.h"
 #include "features/staff/application/employee_permission_check.h"
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/services/printing/discovery/printer_auto_discovery_service.h"
@@ -20,6 +21,7 @@
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/pos_shell.h"
+#include "shared/ui/widgets/print_job_texts.h"
 #include "shared/ui/widgets/widget_language.h"
 
 #include <QPointer>
@@ -62,16 +64,45 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
     _gate = new AppUpdateGate(container.read(appUpdateServiceProvider),
                               container.read(patchUpdateServiceProvider), _router, this);
     layout->addWidget(_gate);
+    // Paper that did not print is said on this window, whatever page shows; what start-up found
+    // (jobs a stop cut off, sales it finished) waits until the start-up screen has handed over.
+    // Listening before the queue's worker starts: its first act is to fail what the stop cut off.
+    QPointer<RouterView> router(_router);
+    ActiveEmployeeSource employee = activeEmployeeSource(container);
+    auto* announcer =
+        new PrintProblemAnnouncer(container.read(printRunProvider)->events(), this, [router, employee] {
+            return router && router->table().letsIn(RoutePaths::printers, employee(), false);
+        });
+    announcer->hold();
+    connect(_router, &RouterView::locationChanged, announcer, [announcer](const QString& location) {
+        const QString path = location.section(QLatin1Char('?'), 0, 0);
+        if (path != RoutePaths::root && path != RoutePaths::splash) announcer->release();
+    });
+    tellSalesFinishedAtStart(announcer);
     _router->go(RoutePaths::root);
     // Automatic printing and printer auto-discovery run from the first frame for as long as the
     // program runs (discovery scans the LAN only where TPOS_LAN_SCAN=1 switched scans on).
     container.read(autoPrintQueueProvider);
     container.read(printerAutoDiscoveryProvider);
-    // Paper that did not print is said on this window, whatever page shows.
-    QPointer<RouterView> router(_router);
-    ActiveEmployeeSource employee = activeEmployeeSource(container);
-    new PrintProblemAnnouncer(container.read(printRunProvider)->events(), this, [router, employee] {
-        return router && router->table().letsIn(RoutePaths::printers, employee(), false);
+}
+
+void TarveloPosApp::tellSalesFinishedAtStart(PrintProblemAnnouncer* announcer) {
+    QPointer<PrintProblemAnnouncer> to(announcer);
+    QPointer<TarveloPosApp> self(this);
+    std::shared_ptr<SaleRecoveryNotices> notices = _container.read(saleRecoveryNoticesProvider);
+    runDetached(QStringLiteral("startup.sale_notices"), [to, self, notices]() -> QCoro::Task<> {
+        const std::vector<SaleRecoveryNotice> pending = co_await notices->pending();
+        for (const SaleRecoveryNotice& notice : pending) {
+            if (!to || !self) co_return;
+            const QString line =
+                PrintJobTexts(self.data()).saleFinishedAtStart(notice.order, notice.receiptQueued);
+            const QString invoice = notice.invoiceUuid;
+            // Told once: the notice goes when it is on screen.
+            to->tell(line, [notices, invoice] {
+                runDetached(QStringLiteral("startup.sale_notice_shown"),
+                            [notices, invoice]() -> QCoro::Task<> { co_await notices->shown(invoice); });
+            });
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 namespace tpos {
 
 class AppUpdateGate;
+class PrintProblemAnnouncer;
 class RouterView;
 
 // The root view: everything the window shows lives inside it. It hosts the router's pages inside
@@ -41,6 +42,9 @@ private:
     void signOutIfCurrent(const QString& authorization);
     static QCoro::Task<> signOutAfterUnauthorized(QPointer<TarveloPosApp> root, ProviderContainer* container,
                                                   QString authorization);
+
+    // The sales start-up finished after a stop, each told once on the window.
+    void tellSalesFinishedAtStart(PrintProblemAnnouncer* announcer);
 
     // Applies a language; the page on screen is built again in it.
     void setLanguageCode(const QString& languageCode);

@@ -2,6 +2,7 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/localization/locale_notifier.h"
 #include "core/offline/memory_offline_store.h"
+#include "features/invoices/data/sale_recovery_notices.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/ui/router/router_view.h"
@@ -22,19 +23,22 @@ using tpos::test::FakeThermalPrinter;
 
 namespace {
 
-// The root view as the host creates it, over a store of its own, in English.
+// The root view as the host creates it, over a store of its own, in English. `left` writes what the
+// terminal finds at its start (what a stop left behind); without it, nothing is said at the start.
 struct PaperTerminal {
-    PaperTerminal() {
+    explicit PaperTerminal(const std::function<void(PaperTerminal&)>& left = {}) {
         backoffice.listen(0);
         container.overrideWith<OfflineStore>(offlineStoreProvider, store);
         pointAtBackoffice(container, backoffice);
         disableUpdateChecks(container);
         container.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
+        if (left) left(*this);
         window.resize(1280, 720);
         root = new TarveloPosApp(container, &window);
         window.setCentralWidget(root);
         root->router()->setTransitionsEnabled(false);
         window.show();
+        if (left) return;
         settleUi();
         AppToast::dismissCurrent();
     }
@@ -172,4 +176,54 @@ TEST(PrintProblemsUi, WhoMayOpenThePrintQueueIsToldTheWayThere) {
     AppToast::dismissCurrent();
     emit events.leftUnknown({cutOff});
     EXPECT_EQ(AppToast::current(), nullptr) << "told once";
+}
+
+// What a stop left is told once the start-up screen has handed over, whatever time has passed: a
+// receipt cut off ten seconds before (no run of this terminal sends it, so it is failed as uncertain
+// at once), and a sale the start finished, whose notice then goes.
+TEST(PrintProblemsUi, WhatAStopLeftIsToldOnceTheStartUpScreenHasHandedOver) {
+    FakeThermalPrinter front;
+    QString cutOffId;
+    PaperTerminal app([&](PaperTerminal& terminal) {
+        LocalPrintJob cutOff = terminal.addJob("receipt:sale-50:p1", "receipt", "1-00050", front);
+        cutOff.status = LocalPrintJobStatus::printing;
+        cutOff.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
+        cutOff.claimedAt = SystemClock().now().addSeconds(-10);
+        cutOff.attemptCount = 1;
+        await(PrintJobStore(terminal.store, std::make_shared<SystemClock>()).put(cutOff));
+        cutOffId = cutOff.id;
+        PosInvoice finished;
+        finished.localOfflineUuid = QStringLiteral("sale-51");
+        finished.queueNumber = QStringLiteral("26001-T001-00051");
+        await(SaleRecoveryNotices(terminal.store).add(finished, true));
+    });
+    ASSERT_TRUE(waitUntil([&] { return app.toast().count(QLatin1Char('\n')) == 1; }, 60000))
+        << app.toast().toStdString();
+    const QString path = app.root->router()->location();
+    EXPECT_NE(path, QStringLiteral("/splash")) << "not on the start-up screen";
+    const QStringList lines = app.toast().split(QLatin1Char('\n'));
+    const QString sale =
+        QStringLiteral("Order \u20661-00051\u2069 was paid before the terminal stopped: the sale "
+                       "is saved, and its receipt was sent to the printer after the restart.");
+    const QString cutOff =
+        QStringLiteral("Printing was cut off when the terminal stopped: Customer receipt "
+                       "\u20661-00050\u2069. It may not have printed. Ask a manager to check the "
+                       "print queue.");
+    EXPECT_TRUE(lines.contains(sale)) << app.toast().toStdString();
+    EXPECT_TRUE(lines.contains(cutOff)) << app.toast().toStdString();
+    const LocalPrintJob failed = app.stored(cutOffId);
+    EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(failed.uncertainResult);
+    EXPECT_EQ(failed.lastError, PrintRun::staleError);
+    EXPECT_TRUE(waitUntil([&] { return await(SaleRecoveryNotices(app.store).pending()).empty(); }))
+        << "the notice is told once";
+    AppToast::dismissCurrent();
+
+    // The queue's runs after the start neither tell it again nor print it unasked.
+    std::shared_ptr<PrintRun> run = app.container.read(printRunProvider);
+    await(run->recoverStalePrintingJobs(std::chrono::seconds(0)));
+    await(run->printPendingJobs());
+    settleUi();
+    EXPECT_EQ(AppToast::current(), nullptr);
+    EXPECT_EQ(front.connectionCount(), 0);
 }

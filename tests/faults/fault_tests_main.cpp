@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--driver") == 0) {
         bool printing = false;
         for (int i = 2; i < argc; ++i)
-            printing = printing || std::strcmp(argv[i], "--receipt-printer") == 0;
+            printing = printing || std::strcmp(argv[i], "--receipt-printer") == 0 ||
+                       std::strcmp(argv[i], "--kitchen-printer") == 0;
         // Nothing the driver runs shows a window; a core application starts several times faster.
         // Printing a receipt draws text, which needs the application of the screens.
         std::unique_ptr<QCoreApplication> application;

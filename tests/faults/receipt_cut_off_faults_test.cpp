@@ -1,16 +1,27 @@
+#include "app/app_main.h"
+#include "app/tarvelo_pos_app.h"
+#include "core/localization/locale_notifier.h"
 #include "core/offline/box_offline_store.h"
 #include "core/offline/offline_database.h"
+#include "core/storage/app_paths.h"
 #include "core/storage/file_secure_store.h"
 #include "core/utils/wait_for.h"
+#include "faults/driver_journal.h"
 #include "faults/sale_stream.h"
 #include "faults/stream_driver.h"
+#include "features/invoices/data/sale_recovery_notices.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/app_toast.h"
+#include "support/async_test.h"
 #include "support/fake_thermal_printer.h"
+#include "support/root_view_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,83 +62,299 @@ int checkoutStepOfTheDay() {
     return -1;
 }
 
+// The shop day up to the sale paid through the checkout, traced and with a snapshot of the home
+// folder as each step starts, printing on the printers at these ports (0: none).
+DriverOptions paperDay(const QTemporaryDir& dir, quint16 receiptPort, quint16 kitchenPort = 0) {
+    DriverOptions day;
+    day.root = dir.filePath(QStringLiteral("day"));
+    day.untilStep = checkoutStepOfTheDay() + 1;
+    day.snapshotDir = dir.filePath(QStringLiteral("snapshots"));
+    day.tracePath = dir.filePath(QStringLiteral("trace.tsv"));
+    if (receiptPort) day.receiptPrinter = QStringLiteral("tcp://127.0.0.1:%1").arg(receiptPort);
+    if (kitchenPort) day.kitchenPrinter = QStringLiteral("tcp://127.0.0.1:%1").arg(kitchenPort);
+    return day;
+}
+
+// The same day played again from the snapshot of the sale's step in "home", killed before the
+// sale's write `killEvent`.
+DriverOptions killedInTheSale(const QTemporaryDir& dir, const DriverOptions& day, int killEvent) {
+    DriverOptions crash;
+    crash.root = dir.filePath(QStringLiteral("home"));
+    crash.killStep = day.untilStep - 1;
+    crash.killEvent = killEvent;
+    StreamDriver::copyHome(dir.filePath(QStringLiteral("snapshots/step-%1").arg(crash.killStep)), crash.root);
+    crash.receiptPrinter = day.receiptPrinter;
+    crash.kitchenPrinter = day.kitchenPrinter;
+    return crash;
+}
+
+// The events of one step in a driver's trace whose write starts with `what`, in order.
+std::vector<int> tracedWrites(const QString& tracePath, int step, const QByteArray& what) {
+    std::vector<int> events;
+    QFile trace(tracePath);
+    if (!trace.open(QIODevice::ReadOnly)) return events;
+    for (const QByteArray& line : trace.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3 || fields[0].toInt() != step) continue;
+        if (fields[2].startsWith(what)) events.push_back(fields[1].toInt());
+    }
+    return events;
+}
+
+// Waits until no process of this one holds the boxes of `home` open any more (a terminal that has
+// gone lets them go on a worker).
+bool boxesAreFree(const QString& home) {
+    return QTest::qWaitFor(
+        [&] {
+            try {
+                FileSecureStore secure(home + QStringLiteral("/ApplicationSupport"));
+                tpos::waitFor(OfflineDatabase::open(secure, home + QStringLiteral("/Documents")));
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        60000);
+}
+
+// One start of the program on the home folder a killed driver left, the way its entry point starts
+// it: the boxes opened, what the stop cut short finished, the root view in its window, in English,
+// talking to a test back-office on loopback. `printClock` stands in for the print queue's clock.
+class StartedTerminal {
+public:
+    explicit StartedTerminal(const QString& home, std::shared_ptr<const Clock> printClock = {}) {
+        AppPaths::setRoot(home);
+        backoffice.listen(0);
+        window.resize(1280, 720);
+        started = startTerminal(container, &window, nullptr, [&](ProviderContainer& providers) {
+            pointAtBackoffice(providers, backoffice);
+            disableUpdateChecks(providers);
+            providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
+            if (printClock) {
+                providers.overrideWith(printRunProvider,
+                                       std::make_shared<PrintRun>(providers.read(offlineStoreProvider),
+                                                                  providers.read(rawPrinterChannelProvider),
+                                                                  printClock));
+            }
+        });
+        if (started != 0) return;
+        root()->router()->setTransitionsEnabled(false);
+        window.show();
+    }
+    ~StartedTerminal() {
+        AppToast::dismissCurrent();
+        AppPaths::setRoot(previousRoot);
+    }
+
+    TarveloPosApp* root() { return qobject_cast<TarveloPosApp*>(window.centralWidget()); }
+    std::shared_ptr<OfflineStore> store() { return container.read(offlineStoreProvider); }
+    std::shared_ptr<PrintRun> printRun() { return container.read(printRunProvider); }
+    // The start-up screen has handed over to the next page.
+    bool pastStartUp() {
+        const QString at = root()->router()->location();
+        return !at.isEmpty() && at != QStringLiteral("/") && at != QStringLiteral("/splash");
+    }
+    QString warning() const {
+        const AppToast* shown = AppToast::current();
+        return shown && shown->kind() == ToastKind::warning ? shown->message() : QString();
+    }
+    std::vector<LocalPrintJob> jobsOf(const QString& invoice) {
+        std::vector<LocalPrintJob> jobs;
+        for (const OfflineStoreEntry& entry :
+             tpos::waitFor(store()->getAllEntries(QStringLiteral("print_jobs")))) {
+            LocalPrintJob job = LocalPrintJob::fromJson(entry.value);
+            if (job.invoiceReference == invoice) jobs.push_back(std::move(job));
+        }
+        return jobs;
+    }
+
+    int started = -1;
+
+private:
+    const ScopedAppTheme theme; // the start dresses the application in the theme; taken off after
+    const QString previousRoot = AppPaths::root();
+    TestBackoffice backoffice;
+    ProviderContainer container; // outlives the window that shows its services
+
+public:
+    QMainWindow window;
+};
+
 } // namespace
 
+// Killed between the sale's commit and its post-sale step: the cart was paid, nothing of its paper
+// was queued. The next start finishes the sale's paper: one receipt and one kitchen ticket, each
+// printed once, and the person at the till is told that the sale is saved and its receipt went to
+// the printer; a second start finds nothing to do and says nothing.
+TEST(ReceiptCutOffFaults, ASaleFinishedAtStartGetsItsReceiptAndKitchenTicketOnceAndIsTold) {
+    test::FakeThermalPrinter front;
+    test::FakeThermalPrinter kitchen;
+    const int checkoutStep = checkoutStepOfTheDay();
+    ASSERT_GE(checkoutStep, 0);
+    QTemporaryDir dir;
+    const DriverOptions day = paperDay(dir, front.port(), kitchen.port());
+    const PaperDriverEnd calibration = runPaperDriver(day);
+    ASSERT_EQ(calibration.exitCode, driverDone) << calibration.errors.toStdString();
+    ASSERT_TRUE(front.waitForJobs(1)) << "the sale's receipt";
+    ASSERT_TRUE(kitchen.waitForJobs(1)) << "the sale's kitchen ticket";
+
+    // The first print write of the sale's step is the post-sale step queueing its receipt.
+    const std::vector<int> printWrites = tracedWrites(day.tracePath, checkoutStep, "put print_jobs/");
+    ASSERT_FALSE(printWrites.empty());
+    const DriverOptions crash = killedInTheSale(dir, day, printWrites.front());
+    const PaperDriverEnd crashed = runPaperDriver(crash);
+    ASSERT_TRUE(crashed.killed) << crashed.errors.toStdString();
+
+    // The sale the stop cut short: paid, its commit complete, its cart still there.
+    QString session;
+    for (const Json& record : DriverJournal(StreamDriver::journalPath(crash.root)).records())
+        if (record.value("paying", -1) == checkoutStep)
+            session = toQString(record["session"].get<std::string>());
+    ASSERT_FALSE(session.isEmpty());
+    QString invoice;
+    {
+        FileSecureStore secure(crash.root + QStringLiteral("/ApplicationSupport"));
+        BoxOfflineStore left(
+            tpos::waitFor(OfflineDatabase::open(secure, crash.root + QStringLiteral("/Documents"))));
+        const std::optional<Json> commit = tpos::waitFor(left.get(QStringLiteral("sale_commits"), session));
+        ASSERT_TRUE(commit);
+        EXPECT_EQ(commit->value("status", std::string()), "localComplete");
+        invoice = toQString(commit->at("invoice").value("local_offline_uuid", std::string()));
+        EXPECT_TRUE(tpos::waitFor(left.getAllEntries(QStringLiteral("print_jobs"))).empty())
+            << "killed before anything of its paper was queued";
+    }
+    ASSERT_FALSE(invoice.isEmpty());
+    ASSERT_TRUE(boxesAreFree(crash.root));
+
+    QString order;
+    {
+        StartedTerminal start(crash.root);
+        ASSERT_EQ(start.started, 0);
+        ASSERT_TRUE(front.waitForJobs(2, 60000)) << "the receipt printed after the restart";
+        ASSERT_TRUE(kitchen.waitForJobs(2, 60000)) << "the kitchen ticket printed after the restart";
+        std::vector<LocalPrintJob> jobs;
+        ASSERT_TRUE(waitUntil([&] {
+            jobs = start.jobsOf(invoice);
+            return jobs.size() == 2 && jobs[0].status == LocalPrintJobStatus::completed &&
+                   jobs[1].status == LocalPrintJobStatus::completed;
+        })) << jobs.size();
+        QStringList types;
+        for (const LocalPrintJob& job : jobs) {
+            types << job.type;
+            if (job.type == QLatin1String("receipt"))
+                order = PrintRunEvents::orderOf(job).value_or(QString());
+        }
+        types.sort();
+        EXPECT_EQ(types, (QStringList{"kitchen_ticket", "receipt"}));
+        ASSERT_FALSE(order.isEmpty());
+        ASSERT_TRUE(
+            waitUntil([&] { return start.warning().contains(QStringLiteral("was paid before")); }, 60000))
+            << start.warning().toStdString();
+        EXPECT_EQ(start.warning(),
+                  QStringLiteral("Order \u2066") + order +
+                      QStringLiteral("\u2069 was paid before the terminal stopped: the sale is "
+                                     "saved, and its receipt was sent to the printer after the "
+                                     "restart."));
+        EXPECT_TRUE(start.pastStartUp()) << "told once the start-up screen has handed over";
+        EXPECT_TRUE(waitUntil([&] {
+            return tpos::waitFor(start.store()->getAllEntries(SaleRecoveryNotices::collection)).empty();
+        })) << "told once";
+    }
+    ASSERT_TRUE(boxesAreFree(crash.root));
+
+    StartedTerminal again(crash.root);
+    ASSERT_EQ(again.started, 0);
+    ASSERT_TRUE(waitUntil([&] { return again.pastStartUp(); }, 60000));
+    // Whatever waits prints in this run (or in the worker's before it).
+    tpos::waitFor(again.printRun()->printPendingJobs());
+    settleUi();
+    const std::vector<LocalPrintJob> jobs = again.jobsOf(invoice);
+    EXPECT_EQ(jobs.size(), 2u) << "nothing queued again";
+    EXPECT_EQ(front.jobs().size(), 2) << "printed once";
+    EXPECT_EQ(kitchen.jobs().size(), 2) << "printed once";
+    EXPECT_FALSE(again.warning().contains(QStringLiteral("was paid before"))) << "said once";
+}
+
 // The terminal is killed right after the pay key, while it prints the sale's receipt: the receipt
-// reached the printer, but the job is left printing. The next start says nothing while the job may
-// still be under way, fails it as uncertain once its time is up and tells it once, with its order;
-// "Print stuck" names it at once, and it prints again only when the cashier confirms.
-TEST(ReceiptCutOffFaults, AReceiptCutOffByAKillAtThePayKeyIsToldOnceAndPrintsAgainOnlyWhenConfirmed) {
+// reached the printer, but the job is left printing. The next start fails it as uncertain and tells
+// it once, with its order, whatever time has passed since the stop (the claim's two minutes
+// included); "Print stuck" names it, and it prints again only when the cashier confirms.
+TEST(ReceiptCutOffFaults, AReceiptCutOffByAKillAtThePayKeyIsToldOnceAtTheNextStartWhateverItsAge) {
     test::FakeThermalPrinter front;
     const int checkoutStep = checkoutStepOfTheDay();
     ASSERT_GE(checkoutStep, 0);
     QTemporaryDir dir;
-    DriverOptions day;
-    day.root = dir.filePath(QStringLiteral("day"));
-    day.untilStep = checkoutStep + 1;
-    day.snapshotDir = dir.filePath(QStringLiteral("snapshots"));
-    day.tracePath = dir.filePath(QStringLiteral("trace.tsv"));
-    day.receiptPrinter = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port());
+    const DriverOptions day = paperDay(dir, front.port());
     const PaperDriverEnd calibration = runPaperDriver(day);
     ASSERT_EQ(calibration.exitCode, driverDone) << calibration.errors.toStdString();
     ASSERT_TRUE(front.waitForJobs(1)) << "the sale's receipt, printed after the pay key";
 
     // The receipt job's writes in the sale's step: stored, claimed, printed.
-    std::vector<int> receiptWrites;
-    QFile trace(day.tracePath);
-    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
-    for (const QByteArray& line : trace.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() < 3 || fields[0].toInt() != checkoutStep) continue;
-        if (fields[2].startsWith("put print_jobs/receipt:")) receiptWrites.push_back(fields[1].toInt());
-    }
+    const std::vector<int> receiptWrites =
+        tracedWrites(day.tracePath, checkoutStep, "put print_jobs/receipt:");
     ASSERT_EQ(receiptWrites.size(), 3u);
 
     // Killed after the claim, before the printed receipt is recorded.
-    DriverOptions crash;
-    crash.root = dir.filePath(QStringLiteral("home"));
-    StreamDriver::copyHome(dir.filePath(QStringLiteral("snapshots/step-%1").arg(checkoutStep)), crash.root);
-    crash.killStep = checkoutStep;
-    crash.killEvent = receiptWrites[2];
-    crash.receiptPrinter = day.receiptPrinter;
+    const DriverOptions crash = killedInTheSale(dir, day, receiptWrites[2]);
     const PaperDriverEnd crashed = runPaperDriver(crash);
     ASSERT_TRUE(crashed.killed) << crashed.errors.toStdString();
     ASSERT_TRUE(front.waitForJobs(2)) << "the receipt was on paper before the kill";
 
-    // The next start opens the boxes the killed terminal left.
-    FileSecureStore secure(crash.root + QStringLiteral("/ApplicationSupport"));
-    auto database = tpos::waitFor(OfflineDatabase::open(secure, crash.root + QStringLiteral("/Documents")));
-    auto store = std::make_shared<BoxOfflineStore>(database);
-    auto clock = std::make_shared<ManualClock>(SystemClock().now());
-    const std::vector<LocalPrintJob> left =
-        tpos::waitFor(PrintJobStore(store, clock).withStatus(LocalPrintJobStatus::printing));
-    ASSERT_EQ(left.size(), 1u);
-    const LocalPrintJob cutOff = left[0];
+    LocalPrintJob cutOff;
+    {
+        FileSecureStore secure(crash.root + QStringLiteral("/ApplicationSupport"));
+        auto left = std::make_shared<BoxOfflineStore>(
+            tpos::waitFor(OfflineDatabase::open(secure, crash.root + QStringLiteral("/Documents"))));
+        const std::vector<LocalPrintJob> printing = tpos::waitFor(
+            PrintJobStore(left, std::make_shared<SystemClock>()).withStatus(LocalPrintJobStatus::printing));
+        ASSERT_EQ(printing.size(), 1u);
+        cutOff = printing[0];
+    }
     EXPECT_EQ(cutOff.type, QStringLiteral("receipt"));
     ASSERT_TRUE(cutOff.claimedAt);
-    ASSERT_TRUE(PrintRunEvents::orderOf(cutOff)) << "the receipt names its order";
+    const std::optional<QString> order = PrintRunEvents::orderOf(cutOff);
+    ASSERT_TRUE(order) << "the receipt names its order";
+    const QString told =
+        QStringLiteral("Printing was cut off when the terminal stopped: Customer receipt \u2066") + *order +
+        QStringLiteral("\u2069. It may not have printed. Ask a manager to check the print queue.");
 
-    auto run = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>(), clock);
-    std::vector<QList<LocalPrintJob>> told;
-    QObject::connect(run->events(), &PrintRunEvents::leftUnknown,
-                     [&](const QList<LocalPrintJob>& jobs) { told.push_back(jobs); });
-    clock->set(cutOff.claimedAt->addSeconds(PrintRun::defaultStaleAfter.count() - 1));
-    EXPECT_EQ(tpos::waitFor(run->recoverStalePrintingJobs()), 0) << "it may still be under way";
-    EXPECT_TRUE(told.empty());
-    clock->set(cutOff.claimedAt->addSeconds(PrintRun::defaultStaleAfter.count()));
-    EXPECT_EQ(tpos::waitFor(run->printPendingJobs()), 0) << "nothing prints it again unasked";
-    EXPECT_EQ(tpos::waitFor(run->recoverStalePrintingJobs()), 0);
-    ASSERT_EQ(told.size(), 1u) << "told once";
-    ASSERT_EQ(told[0].size(), 1);
-    EXPECT_EQ(told[0][0].id, cutOff.id);
-    EXPECT_TRUE(told[0][0].uncertainResult);
+    // A start soon after the stop, and one after the claim's two minutes (the queue fails a job left
+    // printing that long by itself).
+    for (const int secondsLater : {10, 135}) {
+        const std::string when = std::to_string(secondsLater) + " s after the claim";
+        const QString home = dir.filePath(QStringLiteral("start-%1").arg(secondsLater));
+        StreamDriver::copyHome(crash.root, home);
+        ASSERT_TRUE(boxesAreFree(home));
+        auto clock = std::make_shared<ManualClock>(cutOff.claimedAt->addSeconds(secondsLater));
+        StartedTerminal start(home, clock);
+        ASSERT_EQ(start.started, 0) << when;
+        ASSERT_TRUE(waitUntil([&] { return !start.warning().isEmpty(); }, 60000)) << when;
+        EXPECT_EQ(start.warning(), told) << when;
+        const std::optional<LocalPrintJob> failed =
+            tpos::waitFor(PrintJobStore(start.store(), clock).find(cutOff.id));
+        ASSERT_TRUE(failed) << when;
+        EXPECT_EQ(failed->status, LocalPrintJobStatus::failed) << when;
+        EXPECT_TRUE(failed->uncertainResult) << when;
+        EXPECT_EQ(failed->lastError, PrintRun::staleError) << when;
+        AppToast::dismissCurrent();
 
-    const PrintRun::StuckJobs stuck = tpos::waitFor(run->requeueStuckJobs());
-    ASSERT_EQ(stuck.uncertain.size(), 1u) << "\"Print stuck\" names it";
-    EXPECT_EQ(stuck.uncertain[0].id, cutOff.id);
-    EXPECT_EQ(tpos::waitFor(run->requeueConfirmed({cutOff.id})), 1);
-    EXPECT_EQ(tpos::waitFor(run->printPendingJobs()), 1);
-    ASSERT_TRUE(front.waitForJobs(3)) << "printed again once confirmed";
+        // The queue's further runs neither print it unasked nor tell it again.
+        std::shared_ptr<PrintRun> run = start.printRun();
+        clock->advanceSeconds(PrintRun::defaultStaleAfter.count());
+        EXPECT_EQ(tpos::waitFor(run->recoverStalePrintingJobs()), 0) << when;
+        EXPECT_EQ(tpos::waitFor(run->printPendingJobs()), 0) << when;
+        settleUi();
+        EXPECT_TRUE(start.warning().isEmpty()) << when << ": told once";
+        EXPECT_EQ(front.jobs().size(), 2) << when << ": nothing printed again unasked";
+
+        if (secondsLater != 135) continue;
+        const PrintRun::StuckJobs stuck = tpos::waitFor(run->requeueStuckJobs());
+        ASSERT_EQ(stuck.uncertain.size(), 1u) << "\"Print stuck\" names it";
+        EXPECT_EQ(stuck.uncertain[0].id, cutOff.id);
+        EXPECT_EQ(tpos::waitFor(run->requeueConfirmed({cutOff.id})), 1);
+        EXPECT_EQ(tpos::waitFor(run->printPendingJobs()), 1);
+        ASSERT_TRUE(front.waitForJobs(3)) << "printed again once confirmed";
+    }
 }
 
 } // namespace tpos::faults

@@ -100,6 +100,22 @@ Json streamRegisterContext() {
     return context;
 }
 
+Json streamPrinters(const QString& receiptUri, const QString& kitchenUri) {
+    Json printers = Json::array();
+    const auto add = [&printers](const char* id, const char* name, const QString& uri, const char* usage) {
+        if (uri.isEmpty()) return;
+        printers.push_back(Json{{"id", id},
+                                {"name", name},
+                                {"printer_type", "network"},
+                                {"connection_uri", uri},
+                                {"settings_json", Json{{"usage", usage}}},
+                                {"is_active", true}});
+    };
+    add("front", "Front", receiptUri, "customer");
+    add("kitchen", "Kitchen", kitchenUri, "kitchen");
+    return printers;
+}
+
 std::vector<std::pair<QString, std::int64_t>> streamSeedStock() {
     return {{QStringLiteral("101"), 40},
             {QStringLiteral("102"), 0},

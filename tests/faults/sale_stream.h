@@ -55,6 +55,9 @@ bool producesSale(const StreamStep& step);
 // The register's catalogue and the cached register context (queue settings for device 12).
 std::vector<PosProduct> streamCatalogue();
 Json streamRegisterContext();
+// The register's printers: the front receipt printer and the kitchen printer at these addresses
+// ("tcp://127.0.0.1:<port>"), each only when given.
+Json streamPrinters(const QString& receiptUri, const QString& kitchenUri);
 // The selling context every sale is made in.
 struct StreamContext {
     static inline const QString deviceId = QStringLiteral("12");

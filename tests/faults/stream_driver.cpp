@@ -62,6 +62,7 @@ QStringList DriverOptions::toArguments() const {
     if (powerCut)
         arguments << QStringLiteral("--power-cut") << QString::number(cutStep) << QString::number(cutSync);
     if (!receiptPrinter.isEmpty()) arguments << QStringLiteral("--receipt-printer") << receiptPrinter;
+    if (!kitchenPrinter.isEmpty()) arguments << QStringLiteral("--kitchen-printer") << kitchenPrinter;
     return arguments;
 }
 
@@ -86,6 +87,8 @@ DriverOptions DriverOptions::fromArguments(const QStringList& arguments) {
             options.tracePath = value;
         else if (name == QStringLiteral("--receipt-printer"))
             options.receiptPrinter = value;
+        else if (name == QStringLiteral("--kitchen-printer"))
+            options.kitchenPrinter = value;
         else if (name == QStringLiteral("--power-cut") && i + 2 < arguments.size()) {
             options.powerCut = true;
             options.cutStep = value.toInt();
@@ -176,12 +179,15 @@ void StreamDriver::open() {
     recoverInvoiceAdjustmentsAtStartup(_container);
     recoverInventoryAdjustmentsAtStartup(_container);
     _operations = std::make_unique<StreamOperations>(_container);
-    if (!_options.receiptPrinter.isEmpty()) _operations->printReceiptsOn(_options.receiptPrinter);
+    if (!_options.receiptPrinter.isEmpty() || !_options.kitchenPrinter.isEmpty())
+        _operations->printOn(_options.receiptPrinter, _options.kitchenPrinter);
 }
 
 void StreamDriver::seed() {
     auto store = _container.read(offlineStoreProvider);
-    tpos::waitFor(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), streamRegisterContext()));
+    Json context = streamRegisterContext();
+    context["printers"] = streamPrinters(_options.receiptPrinter, _options.kitchenPrinter);
+    tpos::waitFor(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), context));
     const std::vector<PosProduct> catalogue = streamCatalogue();
     tpos::waitFor(_container.read(localStockRepositoryProvider)
                       ->initializeFromBootstrap(QList<PosProduct>(catalogue.begin(), catalogue.end())));

@@ -31,6 +31,9 @@ struct DriverOptions {
     // The register's receipt printer ("tcp://127.0.0.1:<port>"): a sale through the checkout prints
     // its receipt there, in the run the program starts after the sale, before the next step.
     QString receiptPrinter;
+    // The register's kitchen printer: a sale through the checkout prints its kitchen ticket there.
+    // Both printers are in the register context the first run stores.
+    QString kitchenPrinter;
 
     QStringList toArguments() const;
     static DriverOptions fromArguments(const QStringList& arguments);

@@ -56,7 +56,8 @@ struct StreamOperations::State {
     std::shared_ptr<CartController> cart;
     std::optional<PosInvoice> paid; // the last sale this process paid, with its cart
     std::optional<Cart> paidCart;
-    QString receiptPrinter; // empty: receipts are only queued
+    QString receiptPrinter; // empty (and no kitchen printer): receipts are only queued
+    QString kitchenPrinter;
 };
 
 StreamOperations::StreamOperations(ProviderContainer& container)
@@ -161,8 +162,9 @@ SaleOutcome StreamOperations::pay(const StreamStep& step) {
                        cart.sessionId.value_or(QString()), _state->paid->totalFils};
 }
 
-void StreamOperations::printReceiptsOn(const QString& uri) {
-    _state->receiptPrinter = uri;
+void StreamOperations::printOn(const QString& receiptUri, const QString& kitchenUri) {
+    _state->receiptPrinter = receiptUri;
+    _state->kitchenPrinter = kitchenUri;
 }
 
 // As the payment dialog pays: the checkout charges the card lines on the terminal, commits, and
@@ -175,14 +177,7 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     context["device"] = Json{{"id", StreamContext::deviceId}};
     context["register"] = Json{{"id", StreamContext::registerId}};
     context["offline_settings"]["require_shift"] = true;
-    if (!_state->receiptPrinter.isEmpty()) {
-        context["printers"] = Json::array({Json{{"id", "front"},
-                                                {"name", "Front"},
-                                                {"printer_type", "network"},
-                                                {"connection_uri", _state->receiptPrinter},
-                                                {"settings_json", Json{{"usage", "customer"}}},
-                                                {"is_active", true}}});
-    }
+    context["printers"] = streamPrinters(_state->receiptPrinter, _state->kitchenPrinter);
     const PosBootstrap registerContext = PosBootstrap::fromJson(context);
     ShiftState shift;
     shift.shiftId = StreamContext::shiftId;
@@ -219,7 +214,7 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     const SaleCheckoutResult result = tpos::waitFor(checkout.submitLines(lines, QStringLiteral("en")));
     if (result.kind != SaleCheckoutResult::Kind::saved || !result.invoice)
         throw std::runtime_error("the checkout did not save the sale: " + result.message.toStdString());
-    if (!_state->receiptPrinter.isEmpty())
+    if (!_state->receiptPrinter.isEmpty() || !_state->kitchenPrinter.isEmpty())
         tpos::waitFor(container.read(printRunProvider)->printPendingJobs());
     _state->paid.reset();
     _state->paidCart.reset();

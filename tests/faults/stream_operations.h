@@ -25,9 +25,10 @@ public:
     explicit StreamOperations(ProviderContainer& container);
     ~StreamOperations();
 
-    // Sales through the checkout print their receipt on the register's printer at `uri`, in the
-    // print run the program starts after a sale (awaited here, so each write has its place).
-    void printReceiptsOn(const QString& uri);
+    // Sales through the checkout print their receipt on the register's printer at `receiptUri` (and
+    // their kitchen ticket at `kitchenUri`, when given), in the print run the program starts after
+    // a sale (awaited here, so each write has its place).
+    void printOn(const QString& receiptUri, const QString& kitchenUri = {});
 
     // Reads back what a restart keeps: the active employee and the current cart.
     void restore();

@@ -335,8 +335,8 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "هذا الموظف لا يملك صلاحية إغلاق الوردية."},
     {"gateCannotOpenShift", "This employee cannot open the shift.", "هذا الموظف لا يملك صلاحية فتح الوردية."},
     {"gateBackToDashboard", "Back to dashboard", "الرجوع للرئيسية"},
-    // Paper that did not print: the warnings of the whole window, "Print stuck" on the invoice list
-    // and the print queue's rows (PrintJobTexts).
+    // Paper that did not print: the warnings of the whole window (a sale start-up finished after a
+    // stop included), "Print stuck" on the invoice list and the print queue's rows (PrintJobTexts).
     {"paperReceipt", "The receipt", "فاتورة العميل"},
     {"paperReceiptOfOrder", "The receipt of order {order}", "فاتورة الطلب {order}"},
     {"paperKitchenTicket", "The kitchen ticket", "طلب المطبخ"},
@@ -367,6 +367,17 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"paperStuckSkipUncertain", "Skip these", "تخطّها"},
     {"paperCheckedPrintAgain", "Checked, print again", "تحققت، أعد الطباعة"},
     {"paperOrder", "Order {order}", "الطلب {order}"},
+    {"paperLastSale", "The last sale", "آخر عملية بيع"},
+    {"paperSaleFinishedAtStart",
+     "{sale} was paid before the terminal stopped: the sale is saved, and its receipt was sent to "
+     "the printer after the restart.",
+     "{sale}: تم الدفع قبل توقف الجهاز، وعملية البيع محفوظة، وأُرسلت فاتورتها إلى الطابعة بعد "
+     "إعادة التشغيل."},
+    {"paperSaleFinishedAtStartNoReceipt",
+     "{sale} was paid before the terminal stopped: the sale is saved, but its receipt could not be "
+     "sent to the printer. Reprint it from the invoice list.",
+     "{sale}: تم الدفع قبل توقف الجهاز، وعملية البيع محفوظة، لكن تعذر إرسال فاتورتها إلى "
+     "الطابعة. أعد طباعتها من قائمة الفواتير."},
     // Why a job failed, one row per failure the print path stores (PrintJobTexts::failureReasons).
     {"paperFailureCutOff", "Printing was cut off when the terminal stopped.",
      "انقطعت الطباعة عند توقف الجهاز."},

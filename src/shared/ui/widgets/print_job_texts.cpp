@@ -119,6 +119,15 @@ QString PrintJobTexts::leftUnknown(const std::vector<LocalPrintJob>& jobs, bool 
            screen(mayOpenPrintQueue ? "paperLeftUnknownOpenQueue" : "paperLeftUnknownAskManager");
 }
 
+QString PrintJobTexts::saleFinishedAtStart(const std::optional<QString>& order, bool receiptQueued) const {
+    const QString sale = order && !order->trimmed().isEmpty()
+                             ? screen("paperOrder", "{order}", leftToRightIsland(order->trimmed()))
+                             : screen("paperLastSale");
+    return screen(receiptQueued ? screenKey("paperSaleFinishedAtStart")
+                                : screenKey("paperSaleFinishedAtStartNoReceipt"),
+                  "{sale}", sale);
+}
+
 QString PrintJobTexts::stuckMayHavePrinted(const std::vector<LocalPrintJob>& jobs) const {
     return screen("paperStuckMayHavePrinted", "{papers}", listed(jobs));
 }

@@ -4,6 +4,7 @@
 #include "shared/ui/widgets/screen_texts.h"
 
 #include <QString>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -54,6 +55,10 @@ public:
     QString attemptFailed(const LocalPrintJob& job) const;
     // Jobs cut off by a stop of the terminal, with the way to the print queue for who may open it.
     QString leftUnknown(const std::vector<LocalPrintJob>& jobs, bool mayOpenPrintQueue) const;
+
+    // A sale start-up finished after the terminal stopped: saved, and its receipt sent to the printer
+    // (or, when it could not be queued, to be reprinted). `order`: the number its paper names.
+    QString saleFinishedAtStart(const std::optional<QString>& order, bool receiptQueued) const;
 
     QString stuckMayHavePrintedTitle() const { return screen("paperStuckMayHavePrintedTitle"); }
     QString stuckMayHavePrinted(const std::vector<LocalPrintJob>& jobs) const;

@@ -14,11 +14,18 @@ PrintQueueWorker::~PrintQueueWorker() {
 
 void PrintQueueWorker::start() {
     if (_timer) return;
-    flushInBackground(false);
+    // What a stopped terminal left printing is failed and told at once, whatever its age: no run of
+    // this process is sending it. Then the first flush prints what waits.
+    std::weak_ptr<PrintQueueWorker> weak = weak_from_this();
+    runDetached(QStringLiteral("print_queue.start"), [weak]() -> QCoro::Task<> {
+        std::shared_ptr<PrintQueueWorker> self = weak.lock();
+        if (!self) co_return;
+        co_await self->_run->recoverJobsLeftByAStop();
+        co_await self->flush(false);
+    });
     removeFinishedInBackground();
     _timer = std::make_unique<QTimer>();
     _timer->setInterval(_tick);
-    std::weak_ptr<PrintQueueWorker> weak = weak_from_this();
     QObject::connect(_timer.get(), &QTimer::timeout, _timer.get(), [weak] {
         if (auto self = weak.lock()) self->tick();
     });

@@ -15,10 +15,11 @@ namespace tpos {
 
 class PrintRun;
 
-// Prints automatic jobs while the program runs: once at start, then every 2 seconds; every 15th
-// tick (its back-off) it first puts back the automatic jobs whose failure is certain (not a byte
-// left: the printer was off or refused the connection), so a printer that was off prints them by
-// itself when it comes back. Uncertain failures wait for the cashier.
+// Prints automatic jobs while the program runs: once at start, after failing (and announcing) the
+// jobs a stopped terminal left printing, then every 2 seconds; every 15th tick (its back-off) it
+// first puts back the automatic jobs whose failure is certain (not a byte left: the printer was off
+// or refused the connection), so a printer that was off prints them by itself when it comes back.
+// Uncertain failures wait for the cashier.
 // Finished jobs past their retention are removed at start and then hourly.
 // Must be owned by a shared pointer (ticks hold it weakly).
 class PrintQueueWorker : public std::enable_shared_from_this<PrintQueueWorker> {

@@ -333,6 +333,15 @@ QCoro::Task<int> PrintRun::recoverStalePrintingJobs(std::chrono::seconds staleAf
     co_return static_cast<int>((co_await std::move(failing)).size());
 }
 
+bool PrintRun::abandoned(const LocalPrintJob& job) {
+    return !job.claimToken || !claimsUnderWay().contains(*job.claimToken);
+}
+
+QCoro::Task<int> PrintRun::recoverJobsLeftByAStop() {
+    auto failing = failLeftPrinting(&PrintRun::abandoned, true);
+    co_return static_cast<int>((co_await std::move(failing)).size());
+}
+
 QCoro::Task<std::vector<LocalPrintJob>>
 PrintRun::failLeftPrinting(std::function<bool(const LocalPrintJob&)> stale, bool announce) {
     std::vector<LocalPrintJob> recovered;
@@ -382,10 +391,7 @@ QCoro::Task<std::vector<QString>> PrintRun::requeueFailed(bool includeUncertain)
 QCoro::Task<PrintRun::StuckJobs> PrintRun::requeueStuckJobs() {
     // A job whose claim no run of this process holds was left by a run that ended with its process:
     // it is not waited for until the normal stale age, the cashier is looking for it now.
-    std::function<bool(const LocalPrintJob&)> abandoned = [](const LocalPrintJob& job) {
-        return !job.claimToken || !claimsUnderWay().contains(*job.claimToken);
-    };
-    auto failing = failLeftPrinting(std::move(abandoned), false);
+    auto failing = failLeftPrinting(&PrintRun::abandoned, false);
     co_await std::move(failing);
     StuckJobs stuck;
     stuck.requeuedIds = co_await requeueFailed(false);

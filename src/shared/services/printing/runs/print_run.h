@@ -77,6 +77,10 @@ public:
     QCoro::Task<int> printPendingJobs(QStringList asked = {});
     // Fails the jobs left printing for `staleAfter` or longer (their outcome is unknown); their count.
     QCoro::Task<int> recoverStalePrintingJobs(std::chrono::seconds staleAfter = defaultStaleAfter);
+    // Fails, whatever their age, the jobs left printing by a terminal that stopped: every printing
+    // job whose claim no run of this process holds. They are announced as left unknown, as the
+    // stale ones are; their count. The queue worker does it when it starts.
+    QCoro::Task<int> recoverJobsLeftByAStop();
     // Puts failed automatic jobs back to pending (uncertain ones only when asked); their count.
     QCoro::Task<int> retryFailedJobs(bool includeUncertain);
     // What "Print stuck" found: the jobs that went back to the queue (their ids, newest first), and
@@ -127,6 +131,8 @@ private:
                                                              bool announce);
     // Claim tokens of the jobs runs of this process are sending now.
     static QSet<QString>& claimsUnderWay();
+    // A printing job no run of this process is sending: its run ended with the process that made it.
+    static bool abandoned(const LocalPrintJob& job);
     QCoro::Task<int> printPendingLocked(QStringList asked);
     QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
     QCoro::Task<> write(LocalPrintJob job);
