@@ -34,13 +34,12 @@ QPen stroke(double width) {
 
 class PageDrawing {
 public:
-    PageDrawing(QPainter& painter, const ReceiptPageGeometry& page, const ReceiptPageOptions& options)
-        : _painter(painter), _page(page), _options(options) {}
+    PageDrawing(QPainter& painter, const ReceiptPageGeometry& page) : _painter(painter), _page(page) {}
 
     void line(const MeasuredReceiptLine& measured, double top) {
         const ReceiptLine& line = measured.line;
         if (measured.orderBox) return orderBox(*measured.orderBox, top);
-        if (line.metaBox) return metaBox(line, top, measured.height);
+        if (measured.metaBox) return metaBox(*measured.metaBox, top);
         if (line.separator) return separator(line, top);
         if (!line.cells.isEmpty()) return tableRow(measured, top);
         plainText(measured, top);
@@ -74,23 +73,17 @@ private:
         layout.number.paint(_painter, corner + layout.numberAt);
     }
 
-    void metaBox(const ReceiptLine& line, double top, double height) {
-        box(top, height, 1.5);
-        const double column = _page.contentWidth / 3;
+    void metaBox(const ReceiptMetaBoxLayout& layout, double top) {
+        box(top, layout.height, 1.5);
         _painter.setPen(stroke(1.5));
         for (int i = 1; i <= 2; ++i) {
-            const double x = _page.margin + column * i;
-            _painter.drawLine(QPointF(x, top), QPointF(x, top + height));
+            const double x = _page.margin + layout.column * i;
+            _painter.drawLine(QPointF(x, top), QPointF(x, top + layout.height));
         }
-        const auto cell = [&](const QString& text, ReceiptDirection direction, double left) {
-            const auto layout = ReceiptTextLayout::wrapped(text, ReceiptAlign::center, true, direction, 1.1,
-                                                           column - 8, 13 * _page.scale);
-            layout.paint(_painter,
-                         QPointF(left + (column - layout.width()) / 2, top + (height - layout.height()) / 2));
-        };
-        cell(line.sellerText, ReceiptPagePainter::boxTextDirection(_options), _page.margin + 2 * column);
-        cell(line.dateText, ReceiptDirection::leftToRight, _page.margin + column);
-        cell(line.timeText, ReceiptPagePainter::boxTextDirection(_options), _page.margin);
+        const QPointF corner(_page.margin, top);
+        layout.seller.paint(_painter, corner + layout.sellerAt);
+        layout.date.paint(_painter, corner + layout.dateAt);
+        layout.time.paint(_painter, corner + layout.timeAt);
     }
 
     void separator(const ReceiptLine& line, double top) {
@@ -152,7 +145,6 @@ private:
 
     QPainter& _painter;
     const ReceiptPageGeometry& _page;
-    const ReceiptPageOptions& _options;
 };
 
 } // namespace
@@ -281,7 +273,8 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, con
         measured.orderBox = orderBoxLayout(line, page, options);
         measured.height = measured.orderBox->height;
     } else if (line.metaBox) {
-        measured.height = contentWidth >= 380 ? 48 : 40;
+        measured.metaBox = metaBoxLayout(line, page, options);
+        measured.height = measured.metaBox->height;
     } else if (line.separator) {
         measured.height = line.dashed ? 8 : 12;
     } else if (!line.cells.isEmpty()) {
@@ -357,6 +350,30 @@ ReceiptOrderBoxLayout ReceiptPagePainter::orderBoxLayout(const ReceiptLine& line
     return box;
 }
 
+// Three equal columns, each text centred in its own.
+ReceiptMetaBoxLayout ReceiptPagePainter::metaBoxLayout(const ReceiptLine& line,
+                                                       const ReceiptPageGeometry& page,
+                                                       const ReceiptPageOptions& options) {
+    ReceiptMetaBoxLayout box;
+    box.column = page.contentWidth / 3;
+    box.height = page.contentWidth >= 380 ? 48 : 40;
+    const auto text = [&](const QString& value, ReceiptDirection direction) {
+        return ReceiptTextLayout::wrapped(value, ReceiptAlign::center, true, direction, 1.1, box.column - 8,
+                                          13 * page.scale);
+    };
+    const auto place = [&](const ReceiptTextLayout& layout, int column) {
+        return QPointF(box.column * column + (box.column - layout.width()) / 2,
+                       (box.height - layout.height()) / 2);
+    };
+    box.seller = text(line.sellerText, boxTextDirection(options));
+    box.date = text(line.dateText, ReceiptDirection::leftToRight);
+    box.time = text(line.timeText, boxTextDirection(options));
+    box.sellerAt = place(box.seller, 2);
+    box.dateAt = place(box.date, 1);
+    box.timeAt = place(box.time, 0);
+    return box;
+}
+
 ReceiptDirection ReceiptPagePainter::boxTextDirection(const ReceiptPageOptions& options) {
     return options.arabicBoxes ? ReceiptDirection::rightToLeft : ReceiptDirection::leftToRight;
 }
@@ -385,7 +402,7 @@ QImage ReceiptPagePainter::paint(const ReceiptLines& lines, const QImage& logo,
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
-    PageDrawing drawing(painter, page, options);
+    PageDrawing drawing(painter, page);
 
     double y = page.margin;
     if (hasLogo && !options.logoAfterFirstLine) {

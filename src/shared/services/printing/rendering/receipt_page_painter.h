@@ -21,11 +21,25 @@ struct ReceiptOrderBoxLayout {
     double height = 0; // of the box
 };
 
+// The seller, date and time box's texts laid out and placed, each in its own column (seller on the
+// right, date in the middle, time on the left). Positions as in the order box.
+struct ReceiptMetaBoxLayout {
+    ReceiptTextLayout seller;
+    ReceiptTextLayout date;
+    ReceiptTextLayout time;
+    QPointF sellerAt;
+    QPointF dateAt;
+    QPointF timeAt;
+    double column = 0; // width of each of the three columns
+    double height = 0; // of the box
+};
+
 // A line after layout.
 struct MeasuredReceiptLine {
     ReceiptLine line;
     std::optional<ReceiptTextLayout> text;         // plain text lines
     std::optional<ReceiptOrderBoxLayout> orderBox; // the order box
+    std::optional<ReceiptMetaBoxLayout> metaBox;   // the seller, date and time box
     QList<ReceiptTextLayout> cellTexts;            // table rows, in cell order
     QList<double> cellWidths;                      // table rows, in cell order
     double height = 0;                             // drawn height
@@ -74,6 +88,9 @@ public:
     // The order box of `line` as it is printed.
     static ReceiptOrderBoxLayout orderBoxLayout(const ReceiptLine& line, const ReceiptPageGeometry& page,
                                                 const ReceiptPageOptions& options);
+    // The seller, date and time box of `line` as it is printed.
+    static ReceiptMetaBoxLayout metaBoxLayout(const ReceiptLine& line, const ReceiptPageGeometry& page,
+                                              const ReceiptPageOptions& options);
     // Direction of the order title, seller and time texts.
     static ReceiptDirection boxTextDirection(const ReceiptPageOptions& options);
 };

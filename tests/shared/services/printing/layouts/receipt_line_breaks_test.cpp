@@ -207,6 +207,11 @@ void expectDocumentKeepsRuns(const QString& jobType, const Json& payload, const 
             expectRunsKeepTheirPunctuation(title.lineTexts(), title.direction(), name + " order title");
             continue;
         }
+        if (measured.metaBox) {
+            const ReceiptTextLayout& seller = measured.metaBox->seller;
+            expectRunsKeepTheirPunctuation(seller.lineTexts(), seller.direction(), name + " seller");
+            continue;
+        }
         if (measured.text)
             expectRunsKeepTheirPunctuation(measured.text->lineTexts(), measured.text->direction(),
                                            name + " line");
