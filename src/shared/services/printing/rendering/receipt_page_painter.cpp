@@ -25,6 +25,14 @@ ReceiptDirection directionOf(const std::optional<ReceiptDirection>& direction, c
     return direction.value_or(receiptTextDirection(text));
 }
 
+// The height a box needs for `text` centred on its middle: the glyphs reach beyond the text's line
+// boxes (the type's ascent and descent are taller than them), and keep `clear` dots from the edges.
+double heightToHold(const ReceiptTextLayout& text, double clear = 3) {
+    const QRectF ink = text.inkRect();
+    const double reach = std::max({0.0, -ink.top(), ink.bottom() - text.height()});
+    return text.height() + 2 * (reach + clear);
+}
+
 QPen stroke(double width) {
     QPen pen(Qt::black);
     pen.setWidthF(width);
@@ -315,7 +323,6 @@ ReceiptOrderBoxLayout ReceiptPagePainter::orderBoxLayout(const ReceiptLine& line
                                                          const ReceiptPageOptions& options) {
     const double inset = 16;  // from the box's sides to its texts
     const double between = 8; // between the title and the number, as between the label and it
-    const double clear = 3;   // between the box's edge and the glyphs
     const double contentWidth = page.contentWidth;
     ReceiptOrderBoxLayout box;
     box.label = ReceiptTextLayout::singleLine(QStringLiteral("رقم الطلب"), ReceiptDirection::rightToLeft,
@@ -335,39 +342,36 @@ ReceiptOrderBoxLayout ReceiptPagePainter::orderBoxLayout(const ReceiptLine& line
     box.title =
         ReceiptTextLayout::wrapped(line.orderTitle, ReceiptAlign::center, true, boxTextDirection(options),
                                    1.1, std::max(1.0, titleRoom), 16 * page.scale);
-    // Each text is centred on the box's middle; the box is tall enough for the glyphs of the tallest,
-    // which reach beyond its line boxes.
-    const auto heightFor = [clear](const ReceiptTextLayout& text) {
-        const QRectF ink = text.inkRect();
-        const double reach = std::max({0.0, -ink.top(), ink.bottom() - text.height()});
-        return text.height() + 2 * (reach + clear);
-    };
-    box.height = std::max({contentWidth >= 380 ? 64.0 : 52.0, heightFor(box.title), heightFor(box.label),
-                           heightFor(box.number)});
+    // Each text is centred on the box's middle; the box is tall enough for the glyphs of the tallest.
+    box.height = std::max({contentWidth >= 380 ? 64.0 : 52.0, heightToHold(box.title),
+                           heightToHold(box.label), heightToHold(box.number)});
     box.titleAt = QPointF(inset, (box.height - box.title.height()) / 2);
     box.labelAt = QPointF(labelX, (box.height - box.label.height()) / 2);
     box.numberAt = QPointF(numberX, (box.height - box.number.height()) / 2);
     return box;
 }
 
-// Three equal columns, each text centred in its own.
+// Three equal columns, each text centred in its own and wrapped inside it: a long cashier name takes
+// more lines (a single word wider than the column, smaller type), and the box grows to hold the
+// tallest text, so none is drawn over a column's rule, the box's edge or what follows the box.
 ReceiptMetaBoxLayout ReceiptPagePainter::metaBoxLayout(const ReceiptLine& line,
                                                        const ReceiptPageGeometry& page,
                                                        const ReceiptPageOptions& options) {
     ReceiptMetaBoxLayout box;
     box.column = page.contentWidth / 3;
-    box.height = page.contentWidth >= 380 ? 48 : 40;
     const auto text = [&](const QString& value, ReceiptDirection direction) {
         return ReceiptTextLayout::wrapped(value, ReceiptAlign::center, true, direction, 1.1, box.column - 8,
                                           13 * page.scale);
     };
+    box.seller = text(line.sellerText, boxTextDirection(options));
+    box.date = text(line.dateText, ReceiptDirection::leftToRight);
+    box.time = text(line.timeText, boxTextDirection(options));
+    box.height = std::max({page.contentWidth >= 380 ? 48.0 : 40.0, heightToHold(box.seller),
+                           heightToHold(box.date), heightToHold(box.time)});
     const auto place = [&](const ReceiptTextLayout& layout, int column) {
         return QPointF(box.column * column + (box.column - layout.width()) / 2,
                        (box.height - layout.height()) / 2);
     };
-    box.seller = text(line.sellerText, boxTextDirection(options));
-    box.date = text(line.dateText, ReceiptDirection::leftToRight);
-    box.time = text(line.timeText, boxTextDirection(options));
     box.sellerAt = place(box.seller, 2);
     box.dateAt = place(box.date, 1);
     box.timeAt = place(box.time, 0);

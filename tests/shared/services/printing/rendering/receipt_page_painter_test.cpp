@@ -37,15 +37,32 @@ bool isInk(const QImage& page, int x, int y) {
     return qGray(page.pixel(x, y)) < 128;
 }
 
-} // namespace
+// How many dots of ink lie outside `box` (with a dot to spare for the stroke's smoothing).
+int inkOutside(const QImage& page, const QRectF& box) {
+    const QRectF allowed = box.adjusted(-1, -1, 1, 1);
+    int outside = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (isInk(page, x, y) && !allowed.contains(QPointF(x, y))) ++outside;
+        }
+    }
+    return outside;
+}
 
-// The order box's title (customer and service), its label and the queue number each keep their own
-// place inside the box, on narrow and wide paper, at the largest type, in every language: a title
-// that does not fit beside the number wraps onto more lines and the box grows to hold them, so no
-// text is drawn over another or over the box's edge.
-TEST(ReceiptOrderBox, TitleLabelAndNumberNeverMeet) {
-    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface());
-    const Json papers[] = {
+// A sale rung up by `cashier` (none: the general seller) at `createdAt`, printed on `paper`.
+Json sellerBoxSale(const char* language, const Json& paper, const char* cashier, const char* createdAt) {
+    Json payload = test::receiptPayload(language);
+    for (auto it = paper.begin(); it != paper.end(); ++it)
+        payload["receipt_settings"][it.key()] = it.value();
+    payload["receipt"]["cashier_name"] = cashier ? Json(cashier) : Json(nullptr);
+    payload["receipt"]["created_at"] = createdAt ? Json(createdAt) : Json(nullptr);
+    return payload;
+}
+
+// The papers every box is checked on: 58 and 80 mm by size and by width, the widest head, and the
+// largest type on both usual papers.
+const Json& boxPapers(std::size_t index) {
+    static const Json papers[] = {
         Json{{"paper_size", "58mm"}},
         Json{{"paper_size", "80mm"}},
         Json{{"paper_width_mm", 58}},
@@ -54,6 +71,18 @@ TEST(ReceiptOrderBox, TitleLabelAndNumberNeverMeet) {
         Json{{"paper_size", "58mm"}, {"font_scale", 2.0}},
         Json{{"paper_size", "80mm"}, {"font_scale", 2.0}},
     };
+    return papers[index];
+}
+constexpr std::size_t boxPaperCount = 7;
+
+} // namespace
+
+// The order box's title (customer and service), its label and the queue number each keep their own
+// place inside the box, on narrow and wide paper, at the largest type, in every language: a title
+// that does not fit beside the number wraps onto more lines and the box grows to hold them, so no
+// text is drawn over another or over the box's edge.
+TEST(ReceiptOrderBox, TitleLabelAndNumberNeverMeet) {
+    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface());
     struct Sale {
         const char* customer;
         const char* service;
@@ -69,7 +98,8 @@ TEST(ReceiptOrderBox, TitleLabelAndNumberNeverMeet) {
         {nullptr, "Catering for the office party on the second floor", "pos", "26001-T001-00042"},
         {"Sara", "pickup", "website", "26001-T001-000000123456"},
     };
-    for (const Json& paper : papers) {
+    for (std::size_t p = 0; p < boxPaperCount; ++p) {
+        const Json& paper = boxPapers(p);
         for (const char* language : {"ar", "en", "both"}) {
             for (const Sale& sale : sales) {
                 SCOPED_TRACE(paper.dump() + " " + language + " " + (sale.customer ? sale.customer : "-") +
@@ -108,19 +138,79 @@ TEST(ReceiptOrderBox, TitleLabelAndNumberNeverMeet) {
                 const int bandTo = int(std::floor(left + std::min(label.left(), number.left()))) - 1;
                 EXPECT_LT(bandFrom, bandTo) << "no room between the title and the number";
                 int inkInBand = 0;
-                int inkOutside = 0;
                 for (int y = 0; y < picture.height(); ++y) {
                     for (int x = 0; x < picture.width(); ++x) {
-                        if (!isInk(picture, x, y)) continue;
-                        const bool inBox = x >= left - 1 && x <= left + page.contentWidth + 1 &&
-                                           y >= top - 1 && y <= top + layout.height + 1;
-                        if (!inBox) ++inkOutside;
                         const bool inStroke = y <= top + 3 || y >= top + layout.height - 3;
-                        if (x >= bandFrom && x <= bandTo && !inStroke) ++inkInBand;
+                        if (x >= bandFrom && x <= bandTo && !inStroke && isInk(picture, x, y)) ++inkInBand;
                     }
                 }
                 EXPECT_EQ(inkInBand, 0) << "ink between the title and the number";
-                EXPECT_EQ(inkOutside, 0) << "ink outside the box";
+                EXPECT_EQ(inkOutside(picture, QRectF(left, top, page.contentWidth, layout.height)), 0)
+                    << "ink outside the box";
+            }
+        }
+    }
+}
+
+// The seller, date and time each keep their own column of the seller box, on narrow and wide paper,
+// at the largest type, in every language, for long cashier names (Arabic, English, one word longer
+// than the column) and the longest date and time the receipt prints: a text that does not fit its
+// column on one line wraps, and the box grows to hold the tallest, so no text is drawn over another,
+// over a column's rule or over the box's edge.
+TEST(ReceiptSellerBox, SellerDateAndTimeKeepTheirColumns) {
+    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface());
+    struct Sale {
+        const char* cashier;
+        const char* createdAt;
+    };
+    const Sale sales[] = {
+        {"سارة", "2025-03-01T21:05:00"},
+        {nullptr, "2025-12-31T12:59:00"},
+        {"عبدالرحمن محمد عبدالله القحطاني", "2025-12-31T23:59:00"},
+        {"Abdulrahman Mohammed Al-Qahtani", "2025-11-28T10:45:00"},
+        {"Abdulrahmanmohammedalqahtani", "2025-01-01T00:30:00"},
+        {"سارة Sara", nullptr},
+    };
+    for (std::size_t p = 0; p < boxPaperCount; ++p) {
+        const Json& paper = boxPapers(p);
+        for (const char* language : {"ar", "en", "both"}) {
+            for (const Sale& sale : sales) {
+                SCOPED_TRACE(paper.dump() + " " + language + " " + (sale.cashier ? sale.cashier : "-") +
+                             " / " + (sale.createdAt ? sale.createdAt : "-"));
+                const Json payload = sellerBoxSale(language, paper, sale.cashier, sale.createdAt);
+                const Json& settings = payload["receipt_settings"];
+                ReceiptLines lines = ThermalReceiptRasterizer().documentLines("receipt", payload, settings);
+                const auto box = std::find_if(lines.begin(), lines.end(),
+                                              [](const ReceiptLine& line) { return line.metaBox; });
+                ASSERT_NE(box, lines.end());
+                const ReceiptLine line = *box;
+                const ReceiptPageOptions options =
+                    ThermalReceiptRasterizer::pageOptions("receipt", payload, settings);
+                const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);
+                const ReceiptMetaBoxLayout layout = ReceiptPagePainter::metaBoxLayout(line, page, options);
+
+                const QRectF seller = drawnRect(layout.seller, layout.sellerAt);
+                const QRectF date = drawnRect(layout.date, layout.dateAt);
+                const QRectF time = drawnRect(layout.time, layout.timeAt);
+                EXPECT_FALSE(seller.intersects(date)) << "seller over the date";
+                EXPECT_FALSE(date.intersects(time)) << "date over the time";
+                EXPECT_FALSE(seller.intersects(time)) << "seller over the time";
+                // Seller right, date in the middle, time left; each inside the strokes of 1.5 dots
+                // around its column, with a dot to spare.
+                // A receipt without a time prints nothing there.
+                const auto keepsColumn = [&](int index, const QRectF& text) {
+                    const QRectF column(layout.column * index + 2, 2, layout.column - 4, layout.height - 4);
+                    return text.width() <= 0 || column.contains(text);
+                };
+                EXPECT_TRUE(keepsColumn(2, seller)) << "the seller leaves its column";
+                EXPECT_TRUE(keepsColumn(1, date)) << "the date leaves its column";
+                EXPECT_TRUE(keepsColumn(0, time)) << "the time leaves its column";
+
+                const QImage picture = ReceiptPagePainter::paint({line}, QImage(), options);
+                ASSERT_FALSE(picture.isNull());
+                const QRectF drawnBox(page.margin, page.margin + line.topGap, page.contentWidth,
+                                      layout.height);
+                EXPECT_EQ(inkOutside(picture, drawnBox), 0) << "ink outside the box";
             }
         }
     }
