@@ -115,20 +115,11 @@ private:
             _painter.setBrush(Qt::NoBrush);
             _painter.drawRect(QRectF(QPointF(_page.margin, top), QPointF(right(), top + measured.height)));
         }
+        const QPointF corner(_page.margin, top);
         double left = _page.margin;
         for (qsizetype i = 0; i < line.cells.size(); ++i) {
-            const ReceiptCell& cell = line.cells[i];
-            const ReceiptTextLayout& text = measured.cellTexts[i];
             const double width = measured.cellWidths[i];
-            const bool rtl = readsRightToLeft(cell.direction, cell.text);
-            double x = left + line.cellInset;
-            if (cell.align == ReceiptAlign::center) {
-                x = left + (width - text.width()) / 2;
-            } else if (cell.align == ReceiptAlign::right || (cell.align == ReceiptAlign::end && !rtl) ||
-                       (cell.align == ReceiptAlign::start && rtl)) {
-                x = left + width - text.width() - line.cellInset;
-            }
-            text.paint(_painter, QPointF(x, top + (measured.height - text.height()) / 2));
+            measured.cellTexts[i].paint(_painter, corner + measured.cellTextAt[i]);
             if (line.columnDividers && i + 1 < line.cells.size()) {
                 _painter.setPen(stroke(1));
                 _painter.drawLine(QPointF(left + width, top), QPointF(left + width, top + measured.height));
@@ -303,6 +294,23 @@ MeasuredReceiptLine ReceiptPagePainter::measureLine(const ReceiptLine& line, con
             tallest = std::max(tallest, measured.cellTexts.last().height());
         }
         measured.height = tallest + 2 * line.verticalPadding;
+        // Cells run left to right in list order; each text is centred on the row's middle.
+        double left = 0;
+        for (qsizetype i = 0; i < line.cells.size(); ++i) {
+            const ReceiptCell& cell = line.cells[i];
+            const ReceiptTextLayout& text = measured.cellTexts[i];
+            const double width = measured.cellWidths[i];
+            const bool rtl = readsRightToLeft(cell.direction, cell.text);
+            double x = left + line.cellInset;
+            if (cell.align == ReceiptAlign::center) {
+                x = left + (width - text.width()) / 2;
+            } else if (cell.align == ReceiptAlign::right || (cell.align == ReceiptAlign::end && !rtl) ||
+                       (cell.align == ReceiptAlign::start && rtl)) {
+                x = left + width - text.width() - line.cellInset;
+            }
+            measured.cellTextAt.append(QPointF(x, (measured.height - text.height()) / 2));
+            left += width;
+        }
     } else {
         measured.text = ReceiptTextLayout::wrapped(line.text, line.align, line.bold,
                                                    directionOf(line.direction, line.text), line.lineHeight,

@@ -42,6 +42,7 @@ struct MeasuredReceiptLine {
     std::optional<ReceiptMetaBoxLayout> metaBox;   // the seller, date and time box
     QList<ReceiptTextLayout> cellTexts;            // table rows, in cell order
     QList<double> cellWidths;                      // table rows, in cell order
+    QList<QPointF> cellTextAt;                     // table rows, from the row's top left corner
     double height = 0;                             // drawn height
     double totalHeight = 0;                        // topGap + height + bottomGap
 };

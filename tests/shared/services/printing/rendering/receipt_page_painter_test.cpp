@@ -215,3 +215,61 @@ TEST(ReceiptSellerBox, SellerDateAndTimeKeepTheirColumns) {
         }
     }
 }
+
+// The rows of the item table and of the totals, with long item names in both scripts and one word
+// wider than the names column, on every paper and in every language: each cell's text stays clear
+// of its neighbours and of the column rules, and a bordered row (the item table, "Net Payable")
+// holds its texts' glyphs inside its border.
+TEST(ReceiptTableRows, CellTextsKeepTheirCells) {
+    ASSERT_TRUE(ReceiptFonts::usesThemeTypeface());
+    for (std::size_t p = 0; p < boxPaperCount; ++p) {
+        const Json& paper = boxPapers(p);
+        for (const char* language : {"ar", "en", "both"}) {
+            Json payload = sellerBoxSale(language, paper, "سارة", "2025-03-01T21:05:00");
+            Json& receipt = payload["receipt"];
+            receipt["items"].push_back(test::receiptItem("صينية مشاوي مشكلة مع خبز وسلطة",
+                                                         "Mixed grill platter with bread and salad", 1,
+                                                         "112.250", "112.250"));
+            receipt["items"].push_back(
+                test::receiptItem("كباب", "Supercalifragilisticexpialidocious", 12, "1.000", "12.000"));
+            receipt["totals"]["discount"] = "1.000";
+            receipt["totals"]["total"] = "127.700";
+            const Json& settings = payload["receipt_settings"];
+            const ReceiptLines lines = ThermalReceiptRasterizer().documentLines("receipt", payload, settings);
+            const ReceiptPageOptions options =
+                ThermalReceiptRasterizer::pageOptions("receipt", payload, settings);
+            const auto page = ReceiptPageGeometry::forWidth(options.width, options.fontScale);
+            const auto plans = ReceiptPagePainter::planTables(lines, page.contentWidth, page.scale);
+            int rows = 0;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const ReceiptLine& line = lines[i];
+                const MeasuredReceiptLine row =
+                    ReceiptPagePainter::measureLine(line, page, options, plans[i]);
+                if (row.cellTexts.isEmpty()) continue;
+                ++rows;
+                SCOPED_TRACE(paper.dump() + " " + language + " row " + std::to_string(i) + ": " +
+                             test::seenOnPaper(line.cells.first().text + " | " + line.cells.last().text)
+                                 .toStdString());
+                QList<QRectF> texts;
+                double left = 0;
+                for (qsizetype c = 0; c < line.cells.size(); ++c) {
+                    const double width = row.cellWidths[c];
+                    const QRectF text = drawnRect(row.cellTexts[c], row.cellTextAt[c]);
+                    left += width;
+                    if (line.cells[c].text.trimmed().isEmpty()) continue;
+                    // Two dots from the rules and the border (the strong border is 2.4 dots wide).
+                    EXPECT_GE(text.left(), left - width + 2) << "cell " << c << " over its left rule";
+                    EXPECT_LE(text.right(), left - 2) << "cell " << c << " over its right rule";
+                    if (line.bordered) {
+                        EXPECT_GE(text.top(), 2) << "cell " << c << " over the border above";
+                        EXPECT_LE(text.bottom(), row.height - 2) << "cell " << c << " over the border below";
+                    }
+                    for (const QRectF& other : texts)
+                        EXPECT_FALSE(other.intersects(text)) << "cell " << c << " over another";
+                    texts.append(text);
+                }
+            }
+            EXPECT_GE(rows, 9) << "the item table and the totals";
+        }
+    }
+}
