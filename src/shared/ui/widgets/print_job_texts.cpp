@@ -27,6 +27,9 @@ constexpr PrintFailureReason kPrintFailureReasons[] = {
     {"Sending to the printer timed out.", false, screenKey("paperFailureStoppedTaking")},
     {"Socket operation timed out", false, screenKey("paperFailureStoppedTaking")},
     {"Network operation timed out", false, screenKey("paperFailureStoppedTaking")},
+    // A printer that took the connection and then stopped taking the job: none of it, or a part.
+    {"The printer took none of the job.", false, screenKey("printingPrinterTookNothing")},
+    {"The printer stopped taking the job before its end.", false, screenKey("printingPrinterStoppedTaking")},
     {"Connection refused", false, screenKey("paperFailureRefused")},
     {"Host unreachable", false, screenKey("paperFailureUnreachable")},
     {"Network unreachable", false, screenKey("paperFailureUnreachable")},

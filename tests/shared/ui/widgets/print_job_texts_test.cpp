@@ -5,6 +5,7 @@
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/services/printing/transport/tcp_printer_transport.h"
 #include "support/async_test.h"
 #include "support/print_fixtures.h"
 #include "support/refused_port.h"
@@ -132,4 +133,9 @@ TEST(PrintJobTexts, EveryFailureThePrintPathStoresHasItsRow) {
             << job.id.toStdString() << " stored \"" << job.lastError->toStdString()
             << "\", which no row words";
     }
+    // A printer that took the connection and stopped taking the job stores the transport's own
+    // texts (the print run's tests drive that path with a printer that stops reading).
+    for (const QString& stored :
+         {TcpPrinterTransport::tookNothingText(), TcpPrinterTransport::stoppedTakingText()})
+        EXPECT_NE(PrintJobTexts::reasonFor(stored), nullptr) << stored.toStdString() << " has no row";
 }
