@@ -2,8 +2,8 @@
 
 #include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
-#include "support/in_view.h"
 #include "support/currency_signs.h"
+#include "support/in_view.h"
 #include "support/qt_print.h"
 #include "support/root_view_support.h"
 
