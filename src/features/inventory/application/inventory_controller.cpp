@@ -36,6 +36,7 @@ const Provider<InventoryController> inventoryControllerProvider{
 namespace {
 
 const QString entityType = QStringLiteral("inventory_transaction");
+const QString adjustmentQueueOperation = QStringLiteral("create");
 
 // Far beyond any shelf, and small enough that rounding to whole units stays exact.
 constexpr double maxQuantity = 1e9;
@@ -233,7 +234,7 @@ QCoro::Task<> InventoryController::complete(OpenInventoryAdjustment open) {
         co_await std::move(move);
     }
     {
-        auto enqueue = _deps.queue->enqueue(entityType, adjustment.id, QStringLiteral("create"),
+        auto enqueue = _deps.queue->enqueue(entityType, adjustment.id, adjustmentQueueOperation,
                                             queuePayload(adjustment));
         co_await std::move(enqueue);
     }
@@ -289,6 +290,11 @@ InventoryController::withdrawOrKeep(InventoryAdjustment adjustment) {
     co_return Withdrawal{};
 }
 
+QCoro::Task<bool> InventoryController::isQueued(QString id) {
+    const OfflineQueueIndex* queued = co_await _deps.queue->index();
+    co_return queued->newestStatus(entityType, adjustmentQueueOperation, id).has_value();
+}
+
 QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending() {
     Recovery recovery;
     auto read = _deps.adjustments->unfinished();
@@ -300,7 +306,21 @@ QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending()
         if (_running.contains(id)) continue;
         _running.insert(id);
         const auto unmark = qScopeGuard([this, id] { _running.erase(id); });
-        if (!entry.withdraw && !_failed.contains(id)) {
+        // Queued, it is recorded: the server hears of it, so it is finished and never taken back
+        // (a tidy-up that failed, or a stop after the queue entry, left its marker).
+        bool queued = false;
+        try {
+            auto check = isQueued(id);
+            queued = co_await std::move(check);
+        } catch (const std::exception& error) {
+            AppLogger::event(QStringLiteral("inventory_adjustments.recovery_failed"),
+                             {{"id", id}, {"error", errorDisplayText(error)}});
+            // Neither finished nor taken back until it is known which it is.
+            ++recovery.failed;
+            if (!recovery.failure) recovery.failure = std::current_exception();
+            continue;
+        }
+        if (queued || (!entry.withdraw && !_failed.contains(id))) {
             bool finished = false;
             try {
                 auto finish = complete(entry);
@@ -311,7 +331,14 @@ QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending()
                                  {{"id", id}, {"error", errorDisplayText(error)}});
             }
             if (finished) {
+                _failed.erase(id);
                 ++recovery.completed;
+                continue;
+            }
+            if (queued) {
+                // Its marker stays: the next settling finishes it; every step finds its own result.
+                _failed.erase(id);
+                ++recovery.kept;
                 continue;
             }
         }
@@ -331,7 +358,7 @@ QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending()
                std::none_of(open.begin(), open.end(),
                             [&](const OpenInventoryAdjustment& entry) { return entry.adjustment.id == id; });
     });
-    if (recovery.failed > 0) _unsettled = true;
+    if (recovery.failed > 0 || recovery.kept > 0) _unsettled = true;
     co_return recovery;
 }
 
@@ -343,10 +370,11 @@ void recoverInventoryAdjustmentsAtStartup(ProviderContainer& container) {
         deps.queue = container.read(offlineQueueProvider);
         InventoryController controller(std::move(deps));
         const InventoryController::Recovery recovery = tpos::waitFor(controller.recoverPending());
-        if (recovery.completed > 0 || recovery.withdrawn > 0 || recovery.failed > 0) {
+        if (recovery.completed > 0 || recovery.withdrawn > 0 || recovery.kept > 0 || recovery.failed > 0) {
             AppLogger::event(QStringLiteral("inventory_adjustments.recovered"),
                              {{"completed", QString::number(recovery.completed)},
                               {"withdrawn", QString::number(recovery.withdrawn)},
+                              {"kept", QString::number(recovery.kept)},
                               {"failed", QString::number(recovery.failed)}});
         }
     } catch (const std::exception& error) {

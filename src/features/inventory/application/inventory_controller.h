@@ -97,17 +97,23 @@ public:
 
     struct Recovery {
         int completed = 0;
-        int withdrawn = 0;          // taken back: reported failed, or could not be finished
+        int withdrawn = 0; // taken back: reported failed, or could not be finished
+        // Queued (the server hears of them) but could not be finished now: never taken back, left
+        // open for the next settling to finish.
+        int kept = 0;
         int failed = 0;             // could not even be taken back: left for the next start
         std::exception_ptr failure; // why the first of those could not
     };
     // Settles every adjustment left open: one being withdrawn is taken back; one a stopped process
     // left recorded but not queued is finished (stock, the stored record, the register context when
-    // one is loaded and not yet changed, and the queue entry), and taken back when that fails.
+    // one is loaded and not yet changed, and the queue entry), and taken back when that fails. One
+    // whose queue entry is written is only ever finished.
     QCoro::Task<Recovery> recoverPending();
 
 private:
     QCoro::Task<> record(InventorySubmission submission);
+    // Whether the adjustment's queue entry is written: from then on it is recorded.
+    QCoro::Task<bool> isQueued(QString id);
     // The steps after the durable marker; each finds its own earlier result. Throws only while the
     // adjustment is not yet queued.
     QCoro::Task<> complete(OpenInventoryAdjustment open);

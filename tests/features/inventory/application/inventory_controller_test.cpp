@@ -772,3 +772,46 @@ TEST(InventoryEntryLeftOpen, IsFinishedOnceOrDroppedAndNoneStaysOpenAcrossStarts
         }
     }
 }
+
+// Ledger 10; a waste of 2 is recorded (its queue entry written), then the disk fills up as its
+// marker is removed: the page says it is recorded. While the disk stays full the entry is shown
+// again (a reload, or the next start and its first load) and cannot be finished; once the disk has
+// room it is. Recorded, it is never taken back: the ledger keeps the -2 the server hears.
+TEST(InventoryEntryRecorded, IsFinishedAndNeverTakenBackOnceItsQueueEntryIsWritten) {
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "the process stops; the next start finds the disk still full"
+                               : "the page is shown again while the disk is still full");
+        const auto clock = std::make_shared<ManualClock>(startTime);
+        CountedShopDisk disk;
+        auto day = std::make_unique<CountedShopStart>(disk, clock, QStringLiteral("day-"));
+        await(day->stock->applyServerQuantity(QStringLiteral("32"), std::nullopt, 10));
+        auto full = std::make_shared<bool>(false);
+        const auto fillsAtTheMarker = [full](const tpos::testing::StoreCall& call) {
+            using Kind = tpos::testing::StoreCall::Kind;
+            if (call.is(Kind::remove, InventoryLocalRepository::openCollection)) *full = true;
+            if (*full &&
+                (call.kind == Kind::put || call.kind == Kind::remove || call.kind == Kind::setMetadata))
+                throw std::runtime_error("disk full");
+        };
+        day->store->beforeCall = fillsAtTheMarker;
+        await(day->controller->submitAdjustment(waterEntry(InventoryAdjustment::waste)));
+        ASSERT_FALSE(day->controller->state().hasError()) << "the page says the waste is recorded";
+        EXPECT_EQ(day->ledger(), 8);
+        EXPECT_EQ(day->queuedChanges(), std::vector<double>{-2.0});
+        if (restarted) {
+            day.reset();
+            day = std::make_unique<CountedShopStart>(disk, clock, QStringLiteral("next-"));
+            day->store->beforeCall = fillsAtTheMarker;
+            const InventoryController::Recovery recovery = await(day->controller->recoverPending());
+            EXPECT_EQ(recovery.kept, 1) << "kept open for the next settling";
+            EXPECT_EQ(recovery.withdrawn + recovery.failed, 0);
+        }
+        await(day->controller->load());
+        EXPECT_EQ(day->ledger(), 8);
+        day->store->heal();
+        EXPECT_EQ(day->listed().size(), 1u) << "the recorded waste stays listed";
+        EXPECT_EQ(day->queuedChanges(), std::vector<double>{-2.0}) << "the server hears -2 once";
+        EXPECT_EQ(day->ledger(), 8) << "the ledger agrees with what the server hears";
+        EXPECT_EQ(day->unfinished(), 0) << "finished once the disk has room";
+    }
+}
