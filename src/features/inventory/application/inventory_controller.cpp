@@ -152,9 +152,11 @@ QCoro::Task<> InventoryController::record(InventorySubmission submission) {
         _deps.context ? _deps.context->state().value() : std::optional<PosBootstrap>();
     if (context && !PosModeRules::tracksInventory(context->posMode))
         throw std::logic_error(notAvailableInMode.toStdString());
-    if (_unsettled || !_failed.empty()) {
+    if (_unsettled || !_failed.empty() || _settling.isBusy()) {
         // An entry the page was told failed is taken back before anything else is recorded, so the
-        // same entry typed again is never applied on top of it; while that fails, nothing is.
+        // same entry typed again is never applied on top of it; while that fails, nothing is. A
+        // settling already running (a reload) is waited for: what it finishes or takes back lands
+        // before a count is measured.
         auto settle = recoverPending();
         const Recovery settled = co_await std::move(settle);
         if (settled.failure) std::rethrow_exception(settled.failure);
@@ -290,12 +292,17 @@ InventoryController::withdrawOrKeep(InventoryAdjustment adjustment) {
     co_return Withdrawal{};
 }
 
+QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending() {
+    auto pass = _settling.run([this] { return settle(); });
+    co_return co_await std::move(pass);
+}
+
 QCoro::Task<bool> InventoryController::isQueued(QString id) {
     const OfflineQueueIndex* queued = co_await _deps.queue->index();
     co_return queued->newestStatus(entityType, adjustmentQueueOperation, id).has_value();
 }
 
-QCoro::Task<InventoryController::Recovery> InventoryController::recoverPending() {
+QCoro::Task<InventoryController::Recovery> InventoryController::settle() {
     Recovery recovery;
     auto read = _deps.adjustments->unfinished();
     std::vector<OpenInventoryAdjustment> open = co_await std::move(read);

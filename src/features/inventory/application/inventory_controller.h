@@ -4,6 +4,7 @@
 #include "core/utils/async_value.h"
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
+#include "core/utils/serial_chain.h"
 #include "core/utils/state_notifier.h"
 #include "core/utils/uuid.h"
 #include "features/inventory/data/inventory_local_repository.h"
@@ -107,11 +108,14 @@ public:
     // Settles every adjustment left open: one being withdrawn is taken back; one a stopped process
     // left recorded but not queued is finished (stock, the stored record, the register context when
     // one is loaded and not yet changed, and the queue entry), and taken back when that fails. One
-    // whose queue entry is written is only ever finished.
+    // whose queue entry is written is only ever finished. Settlings run one at a time: one asked for
+    // while another runs starts when that one is through.
     QCoro::Task<Recovery> recoverPending();
 
 private:
     QCoro::Task<> record(InventorySubmission submission);
+    // One settling pass (see recoverPending).
+    QCoro::Task<Recovery> settle();
     // Whether the adjustment's queue entry is written: from then on it is recorded.
     QCoro::Task<bool> isQueued(QString id);
     // The steps after the durable marker; each finds its own earlier result. Throws only while the
@@ -137,6 +141,9 @@ private:
     // Open adjustments may be left in the store (at first, and after a failure): settled before the
     // next entry is recorded.
     bool _unsettled = true;
+    // The settling passes, one at a time: an entry recorded meanwhile waits for the one running, so
+    // a count is measured after what it finishes or takes back has reached the ledger.
+    SerialChain _settling;
     std::optional<QString> _failureCode;
 };
 

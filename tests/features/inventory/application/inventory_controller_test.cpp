@@ -815,3 +815,48 @@ TEST(InventoryEntryRecorded, IsFinishedAndNeverTakenBackOnceItsQueueEntryIsWritt
         EXPECT_EQ(day->unfinished(), 0) << "finished once the disk has room";
     }
 }
+
+// Ledger 10; the page keeps the form usable while the list reloads, and a count of 8 is recorded
+// while that reload still settles an earlier entry: taking back a waste the page called failed, or
+// finishing one a stopped process left open. The count is measured once that has reached the
+// ledger, so the shelf holds what was counted.
+TEST(InventoryCountDuringAReload, IsMeasuredAfterTheEntryTheReloadSettles) {
+    struct Case {
+        const char* why;
+        QString full; // where the disk fills up during the waste
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"the waste failed at its queue entry and could not be taken back: the reload takes it back",
+         OfflineQueue::collection, false},
+        {"the waste was stopped after its marker: the next start's reload finishes it",
+         LocalStockRepository::balances, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto clock = std::make_shared<ManualClock>(startTime);
+        CountedShopDisk disk;
+        auto day = std::make_unique<CountedShopStart>(disk, clock, QStringLiteral("day-"));
+        await(day->stock->applyServerQuantity(QStringLiteral("32"), std::nullopt, 10));
+        await(day->controller->load());
+        day->failEveryWriteFrom(c.full);
+        await(day->controller->submitAdjustment(waterEntry(InventoryAdjustment::waste)));
+        ASSERT_TRUE(day->controller->state().hasError());
+        if (c.restarted) {
+            day.reset();
+            day = std::make_unique<CountedShopStart>(disk, clock, QStringLiteral("next-"));
+        }
+        day->store->heal();
+        day->store->delay = std::chrono::milliseconds(1);
+        auto reloading = day->controller->load();
+        clock->advanceSeconds(60);
+        auto counting = day->controller->submitAdjustment(waterEntry(InventoryAdjustment::stockCount));
+        await(std::move(reloading));
+        await(std::move(counting));
+        ASSERT_FALSE(day->controller->state().hasError())
+            << day->controller->state().errorMessage().toStdString();
+        day->store->delay = std::chrono::milliseconds(0);
+        EXPECT_EQ(day->ledger(), 8) << "the shelf was counted at 8";
+        EXPECT_EQ(day->unfinished(), 0);
+    }
+}
