@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -125,6 +127,29 @@ TEST_F(ModifierSelectionDialogUi, ChoicesAndActionsStayPutAsTheMessageAndTotalCo
             allStayPut("once the total has gone");
             EXPECT_TRUE(window.rect().contains(apply));
         }
+    }
+}
+
+// In the program's own look, where its typeface lays a line of the message out a pixel higher than
+// the font's line spacing: the message and the add-ons total shown together take the room kept for
+// them, so the list neither scrolls nor narrows under the cashier's finger.
+TEST_F(ModifierSelectionDialogUi, TheMessageAndTheTotalTogetherTakeTheRoomKeptForThem) {
+    const ScopedAppTheme theme;
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        open(language);
+        QAbstractButton* olives = dialog()->choiceButton(QStringLiteral("modifier:2"), QStringLiteral("x2"));
+        const QRect before(olives->mapTo(&window, QPoint(0, 0)), olives->size());
+        tap("modifier:2", "x2");
+        dialog()->applyButton()->click(); // no size yet: refused
+        settleUi();
+        ASSERT_FALSE(dialog()->errorText().isEmpty());
+        ASSERT_FALSE(dialog()->addOnsText().isEmpty());
+        EXPECT_FALSE(dialog()->contentScroll()->verticalScrollBar()->isVisible());
+        EXPECT_EQ(QRect(olives->mapTo(&window, QPoint(0, 0)), olives->size()), before);
+        dialog()->cancelButton()->click();
+        await(std::move(*task));
+        task.reset();
     }
 }
 

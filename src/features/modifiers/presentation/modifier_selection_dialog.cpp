@@ -191,8 +191,12 @@ void ModifierSelectionDialog::refresh() {
     // The message and the total come and go as choices are tapped: the dialog opens with the room
     // of those not shown under the list (at most 560 high), and they take it, so that neither the
     // list nor the actions move.
-    const int reserve = (_error->isHidden() ? _error->fontMetrics().lineSpacing() : 0) +
-                        (_addOns->isHidden() ? _addOns->sizeHint().height() : 0);
+    // A line of the message is as high as the label lays it out (the line spacing can round lower).
+    const int messageLine = _error->fontMetrics()
+                                .boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, QStringLiteral("X"))
+                                .height();
+    const int reserve =
+        (_error->isHidden() ? messageLine : 0) + (_addOns->isHidden() ? _addOns->sizeHint().height() : 0);
     reserveRoomAroundContent(reserve);
     contentScroll()->setMaximumHeight(560 + reserve);
     if (isOpen()) place();

@@ -581,10 +581,8 @@ ManualConflictDialog::ManualConflictDialog(const SyncConflictRecord& conflict, Q
     _editor->setMinimumWidth(460);
     contentLayout()->addWidget(_editor);
     QTimer::singleShot(0, _editor, [editor = _editor] { editor->setFocus(Qt::OtherFocusReason); });
-    _error = PageParts::note({}, this, AppTheme::Tone::error);
-    _error->setObjectName(QStringLiteral("ManualConflictError"));
-    _error->hide();
-    contentLayout()->addWidget(_error);
+    // A refused text is told above the buttons; an edit takes the reason away.
+    connect(_editor, &QPlainTextEdit::textChanged, this, [this] { setRefusal({}); });
     QPushButton* cancel = addAction(shared.cancel(), QStringLiteral("text"));
     QPushButton* apply = addAction(texts.applyVersion(), QStringLiteral("primary"));
     apply->setObjectName(QStringLiteral("ManualConflictApply"));
@@ -593,7 +591,7 @@ ManualConflictDialog::ManualConflictDialog(const SyncConflictRecord& conflict, Q
 }
 
 QString ManualConflictDialog::errorText() const {
-    return _error->isHidden() ? QString() : _error->text();
+    return refusal();
 }
 
 void ManualConflictDialog::submit() {
@@ -601,8 +599,7 @@ void ManualConflictDialog::submit() {
     try {
         *_result = ConflictComparison::parseManualPayload(_editor->toPlainText());
     } catch (const std::exception& error) {
-        _error->setText(errorDisplayText(error, WidgetLanguage::of(this)));
-        _error->show();
+        setRefusal(errorDisplayText(error, WidgetLanguage::of(this)), _editor);
         return;
     }
     accept();

@@ -85,7 +85,6 @@ public:
 
 private:
     QPlainTextEdit* _editor = nullptr;
-    QLabel* _error = nullptr;
     std::shared_ptr<std::optional<Json>> _result = std::make_shared<std::optional<Json>>();
 };
 

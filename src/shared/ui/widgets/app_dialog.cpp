@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace tpos {
 
@@ -34,12 +35,23 @@ public:
         const QSize content = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
         const int frame = 2 * frameWidth();
         return {content.width() + frame + verticalScrollBar()->sizeHint().width(),
-                content.height() + frame + reserve};
+                _room ? *_room : content.height() + frame + reserve};
+    }
+    // Asks for `room` in height in place of the column's (none: the column's again). The dialog
+    // gives the column what the parts around it leave: asking for that, the column takes all of a
+    // change, where the layout would share it out and shorten the actions too.
+    void askFor(std::optional<int> room) {
+        if (room == _room) return;
+        _room = room;
+        updateGeometry();
     }
     QSize minimumSizeHint() const override {
         const QSize content = widget() ? widget()->minimumSizeHint() : QSize();
         return {content.width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(), 96};
     }
+
+private:
+    std::optional<int> _room;
 };
 
 // An action of the dialog. Qt's button leaves 4 px or less between an icon and its label (less in
@@ -157,15 +169,27 @@ void AppDialog::centred() {
     _aroundWhenCentred = _scroll ? heightAroundContent(naturalHeight(width())) + reservedRoom(_scroll) : -1;
 }
 
-int AppDialog::keptHeight(int width) const {
+int AppDialog::dialogHeight(int width, int most, bool kept) {
+    if (!_scroll) return std::min(naturalHeight(width), most);
+    auto* scroll = static_cast<DialogContentScroll*>(_scroll);
+    scroll->askFor(std::nullopt);
+    // The content's layout reads the column's wish afresh (the dialog's own layout does not tell
+    // the layouts in it that a part changed until it is laid out again).
+    _content->invalidate();
     const int natural = naturalHeight(width);
-    if (!_scroll || _aroundWhenCentred < 0) return natural;
-    // The column's own wish now, with the parts around it as they stood when the dialog was
-    // centred; what came since takes the column's room, down to the column's least.
     const int around = heightAroundContent(natural);
     const int column = natural - around;
-    const int least = around + std::min(column, _scroll->minimumSizeHint().height());
-    return std::max(_aroundWhenCentred + column - reservedRoom(_scroll), least);
+    int height = natural;
+    if (kept && _aroundWhenCentred >= 0) {
+        // The column's own wish now, with the parts around it as they stood when the dialog was
+        // centred; what came since takes the column's room, down to the column's least.
+        const int least = around + std::min(column, _scroll->minimumSizeHint().height());
+        height = std::max(_aroundWhenCentred + column - reservedRoom(_scroll), least);
+    }
+    height = std::min(height, most);
+    scroll->askFor(std::max(height - around, 0));
+    _content->invalidate();
+    return height;
 }
 
 QLabel* AppDialog::addText(const QString& text) {
@@ -245,6 +269,8 @@ void AppDialog::setRefusal(const QString& text, QWidget* field) {
         box = new QFrame(this);
         box->setObjectName(QStringLiteral("AppDialogRefusal"));
         AppTheme::setSurface(box, AppTheme::Surface::errorNotice);
+        // As wide as the dialog, whose width it never changes: a long reason takes more lines.
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(8);
@@ -265,8 +291,9 @@ void AppDialog::setRefusal(const QString& text, QWidget* field) {
     }
     box->findChild<QLabel*>(QStringLiteral("AppDialogRefusalText"))->setText(text);
     box->setVisible(!text.isEmpty());
-    // The card takes the line's room on the overlay.
-    if (isOpen()) place();
+    // The card takes the line's room on the overlay, upwards: the actions under it stay where the
+    // finger that tapped one of them is.
+    if (isOpen()) place(KeptEdge::foot);
     if (field && !text.isEmpty()) PageParts::revealAndFocus(field);
 }
 

@@ -69,7 +69,7 @@ public:
     }
 
 protected:
-    int keptHeight(int width) const override;
+    int dialogHeight(int width, int most, bool kept) override;
     void centred() override;
 
 private:

@@ -299,7 +299,7 @@ int OverlayPanel::naturalHeight(int width) const {
     return hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
 }
 
-void OverlayPanel::place() {
+void OverlayPanel::place(KeptEdge edge) {
     if (!_barrier) return;
     const QRect area = _barrier->rect();
     QRect target;
@@ -307,14 +307,18 @@ void OverlayPanel::place() {
     case Kind::dialog: {
         const int width = std::min(std::max(sizeHint().width(), 320),
                                    std::min(maximumWidth(), area.width() - 2 * dialogMargin));
-        // Once shown, a dialog that grows or shrinks (a message, a total, a section) keeps its top
-        // edge, so what is under the cashier's finger stays there for the next tap; it moves up only
-        // as far as the window makes it. A new size of the window centres it again.
+        // Once shown, a dialog that grows or shrinks keeps the edge nearer to what changed, so what
+        // is under the cashier's finger stays there for the next tap: its top when a message, a total
+        // or a section of its content comes or goes, its foot when the refusal above its actions
+        // does (it grows upwards, the actions stay). It moves only as far as the window makes it. A
+        // new size of the window centres it again.
         const bool kept = _keepsTop && _placedArea == area.size();
-        int height = kept ? keptHeight(width) : naturalHeight(width);
-        height = std::min(height, area.height() - 2 * dialogMargin);
+        const int height = dialogHeight(width, area.height() - 2 * dialogMargin, kept);
         int top = (area.height() - height) / 2;
-        if (kept) top = std::max(dialogMargin, std::min(y(), area.height() - dialogMargin - height));
+        if (kept) {
+            top = edge == KeptEdge::foot ? y() + this->height() - height : y();
+            top = std::max(dialogMargin, std::min(top, area.height() - dialogMargin - height));
+        }
         _placedArea = area.size();
         setGeometry(QRect((area.width() - width) / 2, top, width, height));
         if (!kept) centred();

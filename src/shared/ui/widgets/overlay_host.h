@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 
 namespace tpos {
@@ -113,8 +114,14 @@ public:
     void open();
     bool isOpen() const { return _barrier != nullptr; }
     QWidget* barrier() const { return _barrier; }
-    // Places the panel on its barrier for the barrier's current size.
-    void place();
+    // Which edge of a dialog already shown stays where it is when the dialog is placed again.
+    enum class KeptEdge {
+        top,  // a part of its content grew or shrank under the cashier's finger
+        foot, // a part right above its actions (the refusal) came or went: the actions stay put
+    };
+    // Places the panel on its barrier for the barrier's current size. A dialog already shown keeps
+    // `edge` where it was; it moves only as far as the window makes it.
+    void place(KeptEdge edge = KeptEdge::top);
 
 Q_SIGNALS:
     void finished();
@@ -122,9 +129,13 @@ Q_SIGNALS:
 protected:
     // The height the panel's layout asks for at `width`.
     int naturalHeight(int width) const;
-    // The height of a dialog placed again in the same window, once shown (a part of it came or
-    // went): the natural height unless a dialog keeps its own (AppDialog).
-    virtual int keptHeight(int width) const { return naturalHeight(width); }
+    // The height of a dialog at `width`, at most `most`: the natural height, unless a dialog keeps its
+    // own once shown (AppDialog) and is `kept` (placed again in the same window after a part of it
+    // came or went).
+    virtual int dialogHeight(int width, int most, bool kept) {
+        (void)kept;
+        return std::min(naturalHeight(width), most);
+    }
     // A dialog was centred afresh: on opening, or in a window of a new size.
     virtual void centred() {}
     // Closing the panel as a window is a dismissal (ignored when it is not dismissible).
