@@ -722,11 +722,10 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
                                AppGlyph::ticket};
     int position = 0;
     for (const QString& code : invoicePaymentMethodChoices()) {
-        auto* option = new QPushButton(InvoiceListStyle::payment(code, language).label, dialog);
+        QPushButton* option =
+            dialog->addChoice(InvoiceListStyle::payment(code, language).label,
+                              AppIcons::glyph(glyphs[position++], AppTheme::color(AppTheme::Tone::primary)));
         option->setObjectName(QStringLiteral("PaymentMethodOption_") + code);
-        option->setIcon(AppIcons::glyph(glyphs[position++], AppTheme::color(AppTheme::Tone::primary)));
-        option->setMinimumHeight(48);
-        option->setProperty("variant", "outline");
         option->setProperty("current", code == invoice.paymentMethod);
         if (code == invoice.paymentMethod) {
             // The current method: green, with a tick in place of its own mark.
@@ -737,7 +736,6 @@ QCoro::Task<> InvoicesListPage::editPaymentMethod(PosInvoice invoice) {
             *chosen = code;
             dialog->accept();
         });
-        dialog->contentLayout()->addWidget(option);
     }
     const int answer = co_await awaitDialog(dialog);
     if (answer != AppDialog::Accepted || chosen->isEmpty() || *chosen == invoice.paymentMethod || !guard)

@@ -50,7 +50,7 @@ QPushButton* discountChoice(AppDialog* dialog, AppGlyph glyph, const QString& ti
     row->addLayout(texts, 1);
     QObject::connect(button, &QPushButton::clicked, dialog,
                      [dialog, type] { dialog->finish(QVariant(static_cast<int>(type))); });
-    dialog->contentLayout()->addWidget(button);
+    dialog->addChoice(button);
     return button;
 }
 

@@ -110,6 +110,9 @@ struct AppRadius {
 struct AppSpacing {
     // Between a button's icon and its label.
     static constexpr int iconGap = 8;
+    // Between two choices stacked one under the other (a dialog's options), so that their frames
+    // stay apart and a tap is seen to land on one of them.
+    static constexpr int choiceGap = 8;
 };
 
 // A colour as style sheets write it: "#rrggbb" (the alpha channel is left out).

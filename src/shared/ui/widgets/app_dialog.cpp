@@ -201,6 +201,26 @@ QLabel* AppDialog::addText(const QString& text) {
     return label;
 }
 
+QPushButton* AppDialog::addChoice(const QString& label, const QIcon& icon) {
+    auto* button = new DialogActionButton(label, this);
+    button->setIcon(icon);
+    button->setProperty("variant", "outline");
+    button->setAutoDefault(false);
+    button->setMinimumHeight(48);
+    addChoice(static_cast<QAbstractButton*>(button));
+    return button;
+}
+
+void AppDialog::addChoice(QAbstractButton* choice) {
+    constexpr const char* choiceProperty = "tposDialogChoice";
+    const int count = _content->count();
+    const QWidget* before = count > 0 ? _content->itemAt(count - 1)->widget() : nullptr;
+    if (before && before->property(choiceProperty).toBool()) _content->addSpacing(AppSpacing::choiceGap);
+    choice->setParent(this);
+    choice->setProperty(choiceProperty, true);
+    _content->addWidget(choice);
+}
+
 QPushButton* AppDialog::addAction(const QString& label, const QString& variant) {
     auto* button = new DialogActionButton(label, this);
     if (!variant.isEmpty()) button->setProperty("variant", variant);

@@ -4,6 +4,7 @@
 
 #include <qcorotask.h>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QIcon;
 class QLabel;
@@ -41,6 +42,12 @@ public:
     QScrollArea* contentScroll() const { return _scroll; }
     // Adds a content line of text and returns it.
     QLabel* addText(const QString& text);
+    // Adds a choice to the content: an outlined button across the dialog at touch height, `icon`
+    // before its label with the gap of the dialog's actions. Returns it; its click is the caller's.
+    QPushButton* addChoice(const QString& label, const QIcon& icon);
+    // Adds a choice built by the caller to the content. Choices one under the other stand
+    // AppSpacing::choiceGap apart.
+    void addChoice(QAbstractButton* choice);
     // Adds an action at the end of the row; the last added is the primary one. `variant` is a
     // button form of the theme ("primary", "outline", "text" for a secondary action such as Cancel).
     QPushButton* addAction(const QString& label, const QString& variant = {});

@@ -1,12 +1,14 @@
 #include "features/invoices/presentation/invoice_texts.h"
 #include "invoice_screens_fixture.h"
 #include "shared/services/printing/runs/print_job_store.h"
+#include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
 #include "support/bidi_layout.h"
 #include "support/currency_signs.h"
 #include "support/fake_thermal_printer.h"
 #include "support/in_view.h"
+#include "support/painted_gap.h"
 #include "support/print_fixtures.h"
 #include "support/refused_port.h"
 #include "support/sample_print_payloads.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 
 using namespace tpos;
 using namespace invoice_screens;
@@ -456,6 +459,44 @@ TEST_F(InvoicesListUi, PaymentMethodChangeKeepsTheReplacedLinesAndTheSameMethodD
     press(dialogNamed("PaymentMethodDialog"), "PaymentMethodOption_knet");
     EXPECT_TRUE(showsMessage(
         QStringLiteral("Could not update payment method: This employee may not change the payment method.")));
+}
+
+// The payment-method change lists its methods one under the other and apart (frames that touch read
+// as one block, and a tap near the seam could be either), each with its mark on the leading side the
+// kit's gap from its name, in either language.
+TEST_F(InvoicesListUi, ThePaymentMethodChoicesStandApartWithTheirMarksBesideTheirNames) {
+    const ScopedAppTheme theme;
+    save(storedSale(1));
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        openList(language);
+        tap(0, InvoiceAction::paymentMethod);
+        AppDialog* dialog = dialogNamed("PaymentMethodDialog");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(waitForAStillFrame(window.get()));
+        QList<QPushButton*> options;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->objectName().startsWith(QStringLiteral("PaymentMethodOption_"))) options << button;
+        std::sort(options.begin(), options.end(),
+                  [](const QPushButton* a, const QPushButton* b) { return a->y() < b->y(); });
+        ASSERT_GE(options.size(), 3);
+        for (qsizetype i = 0; i < options.size(); ++i) {
+            QPushButton* option = options[i];
+            SCOPED_TRACE(option->objectName().toStdString());
+            if (i > 0) {
+                const int apart = option->geometry().top() - options[i - 1]->geometry().bottom() - 1;
+                EXPECT_GE(apart, AppSpacing::choiceGap) << "the choices do not touch";
+            }
+            const tpos::testing::PaintedIconAndLabel painted =
+                tpos::testing::paintedIconAndLabel(option->grab().toImage(), option->isRightToLeft());
+            EXPECT_GT(painted.firstRun, 0);
+            EXPECT_LE(painted.firstRun, option->iconSize().width() + 2) << "the mark leads";
+            EXPECT_GE(painted.gap, AppSpacing::iconGap - 1) << "the mark stands clear of the name";
+            EXPECT_LE(painted.gap, AppSpacing::iconGap + 4) << "and with it";
+        }
+        dialog->reject();
+        settleUi();
+    }
 }
 
 // Reprint to a printer on 127.0.0.1: printed at once, also where receipts are not printed
