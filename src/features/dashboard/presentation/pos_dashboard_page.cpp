@@ -14,6 +14,7 @@
 #include "shared/ui/widgets/app_error.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/widget_language.h"
@@ -80,7 +81,7 @@ QWidget* metricTile(AppGlyph icon, const QString& label, const QString& value, A
     auto* text = new QLabel(value, tile);
     text->setObjectName(QStringLiteral("DashboardMetricValue"));
     text->setLayoutDirection(Qt::LeftToRight);
-    text->setText(QChar(0x2066) + value + QChar(0x2069)); // money reads left to right
+    text->setText(leftToRightIsland(value)); // money reads left to right
     AppTheme::setTextRole(text, AppTheme::TextRole::headlineSmall);
     AppTheme::setTone(text, tone);
     layout->addWidget(text);

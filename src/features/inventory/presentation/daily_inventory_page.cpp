@@ -58,9 +58,6 @@ QString inventoryMovementKey(const QString& productId, const std::optional<QStri
     return productId + QChar(0x1f) + variantId.value_or(QString());
 }
 
-constexpr int logChipRole = Qt::UserRole + 1;
-constexpr int logSignRole = Qt::UserRole + 2;
-constexpr int logDetailRole = Qt::UserRole + 3;
 constexpr int resultsMaxHeight = 250;
 constexpr int resultRowHeight = 56;
 
@@ -71,12 +68,6 @@ QString quantityText(double value, int decimals) {
     const QString number = std::abs(value - whole) < 1e-9 ? QString::number(static_cast<qint64>(whole))
                                                           : QString::number(value, 'f', decimals);
     return value > 0 ? QStringLiteral("+") + number : number;
-}
-
-// A signed figure reads "-3" in right-to-left text too: an explicit left-to-right embedding
-// keeps the sign before the number (isolates alone leave it after on this Qt).
-QString signedFigure(const QString& text) {
-    return QChar(0x202A) + text + QChar(0x202C);
 }
 
 AppTheme::Tone inventoryDifferenceTone(double value) {
@@ -438,8 +429,9 @@ void DailyInventoryPage::refreshLog() {
         const bool sameItem = known && InventoryEntry::itemName(*known) == adjustment.productName;
         auto* item =
             new QStandardItem(sameItem ? inventoryItemShownName(*known, this) : adjustment.productName);
-        item->setData(quantityText(adjustment.quantityAdjusted, 1), logChipRole);
-        item->setData(adjustment.quantityAdjusted, logSignRole);
+        item->setData(leftToRightIsland(quantityText(adjustment.quantityAdjusted, 1)),
+                      InventoryLogDelegate::chipRole);
+        item->setData(adjustment.quantityAdjusted, InventoryLogDelegate::signRole);
         const QString type = adjustment.type == InventoryAdjustment::stockCount ? texts.typeCountLog()
                              : adjustment.type == InventoryAdjustment::waste    ? texts.typeWasteLog()
                                                                                 : texts.typeAdjustmentLog();
@@ -448,7 +440,7 @@ void DailyInventoryPage::refreshLog() {
             leftToRightIsland(adjustment.createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         if (adjustment.notes && !adjustment.notes->isEmpty())
             detail += QStringLiteral(" (") + *adjustment.notes + QStringLiteral(")");
-        item->setData(detail, logDetailRole);
+        item->setData(detail, InventoryLogDelegate::detailRole);
         _logModel->appendRow(item);
     }
 }
@@ -486,9 +478,10 @@ void DailyInventoryPage::searchProducts(const QString& text) {
 void DailyInventoryPage::showResultFigures() {
     const InventoryTexts texts(this);
     for (int row = 0; row < _results->count() && row < static_cast<int>(_found.size()); ++row) {
-        _results->item(row)->setData(InventoryResultDelegate::stockRole,
-                                     texts.currentStock() + QStringLiteral(": ") +
-                                         QString::number(stockOf(_found[static_cast<std::size_t>(row)])));
+        _results->item(row)->setData(
+            InventoryResultDelegate::stockRole,
+            texts.currentStock() + QStringLiteral(": ") +
+                leftToRightIsland(QString::number(stockOf(_found[static_cast<std::size_t>(row)]))));
     }
 }
 
@@ -598,12 +591,13 @@ void DailyInventoryPage::refreshForm() {
     _selectedName->setText(inventoryItemShownName(*_selected, this));
     _selectedSku->setText(_selected->sku().value_or(QStringLiteral("-")));
     const std::int64_t stock = stockOf(*_selected);
-    _selectedStock->setText(QString::number(stock) + QLatin1Char(' ') + texts.units());
+    // Stock sold beyond what was recorded is below zero: a figure keeps its sign before it.
+    _selectedStock->setText(leftToRightIsland(QString::number(stock)) + QLatin1Char(' ') + texts.units());
     // No quantity yet, no difference: an empty count is not a count of zero.
     const std::optional<double> difference = InventoryEntry::difference(type, _quantity->text(), stock);
-    _difference->setText(difference
-                             ? signedFigure(quantityText(*difference, 2)) + QLatin1Char(' ') + texts.units()
-                             : QStringLiteral("\u2014"));
+    _difference->setText(difference ? leftToRightIsland(quantityText(*difference, 2)) + QLatin1Char(' ') +
+                                          texts.units()
+                                    : QStringLiteral("\u2014"));
     AppTheme::setWeight(_difference, AppTheme::Weight::heavy);
     AppTheme::setTone(_difference, inventoryDifferenceTone(difference.value_or(0)));
 }
@@ -713,10 +707,10 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
     const QRect inner = option.rect.adjusted(4, 8, -4, -8);
-    const double sign = index.data(logSignRole).toDouble();
+    const double sign = index.data(signRole).toDouble();
     const QFont chipFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, option.font);
     const QFontMetrics chipMetrics(chipFont);
-    const QString chip = signedFigure(index.data(logChipRole).toString());
+    const QString chip = index.data(chipRole).toString();
     const int chipWidth = chipMetrics.horizontalAdvance(chip) + 20;
     const QRect chipBox = QStyle::visualRect(
         option.direction, inner,
@@ -750,7 +744,7 @@ void InventoryLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                        detailMetrics.height());
     painter->drawText(
         detail, lead,
-        detailMetrics.elidedText(index.data(logDetailRole).toString(), Qt::ElideRight, detail.width()));
+        detailMetrics.elidedText(index.data(detailRole).toString(), Qt::ElideRight, detail.width()));
     painter->setPen(AppTheme::color(AppTheme::Paint::outline));
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();

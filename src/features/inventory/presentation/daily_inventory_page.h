@@ -143,6 +143,9 @@ public:
 class InventoryLogDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    static constexpr int chipRole = Qt::UserRole + 1;   // the signed change as shown
+    static constexpr int signRole = Qt::UserRole + 2;   // the change as a number
+    static constexpr int detailRole = Qt::UserRole + 3; // type, time and notes
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

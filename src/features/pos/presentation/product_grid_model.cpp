@@ -4,6 +4,7 @@
 #include "core/money/fils_money.h"
 #include "features/inventory/models/stock_key.h"
 #include "shared/ui/theme/app_theme.h"
+#include "shared/ui/widgets/bidi_text.h"
 
 namespace tpos {
 
@@ -108,7 +109,9 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
         if (!product.available()) return _unavailable;
         if (product.id() == _preparing) return QStringLiteral("…");
         if (product.hasModifiers()) return _options;
-        if (const std::optional<std::int64_t> stock = shownStock(product)) return QString::number(*stock);
+        // Stock sold beyond the recorded figure reads "-3", the sign before the number.
+        if (const std::optional<std::int64_t> stock = shownStock(product))
+            return leftToRightIsland(QString::number(*stock));
         return QString();
     case badgeColorRole:
         return !product.available() ? AppTheme::color(AppTheme::Tone::error)

@@ -12,7 +12,9 @@
 #include "features/sync/data/sync_service.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "support/back_office_page_fixture.h"
+#include "support/bidi_layout.h"
 #include "support/wheel_turn.h"
 
 #include <QComboBox>
@@ -161,11 +163,13 @@ TEST_F(DailyInventoryUi, ACountIsShownPreviewedAndSavedAgainstTheBalanceTheBadge
         auto* label = shown<QLabel>(QStringLiteral("InventorySelectedStock"));
         return label ? label->text() : QString();
     };
-    EXPECT_TRUE(waitUntil([&] { return recordedStock() == QStringLiteral("38 units"); }))
+    const QString units = QStringLiteral(" units");
+    EXPECT_TRUE(waitUntil([&] { return recordedStock() == leftToRightIsland(QStringLiteral("38")) + units; }))
         << recordedStock().toStdString();
     page->quantityField()->setText(QStringLiteral("36"));
-    const auto plain = [](QString text) { return text.remove(QChar(0x202A)).remove(QChar(0x202C)); };
-    EXPECT_EQ(plain(page->differenceLabel()->text()), QStringLiteral("-2 units")) << "the preview";
+    EXPECT_EQ(page->differenceLabel()->text(),
+              leftToRightIsland(QStringLiteral("-2")) + QStringLiteral(" units"))
+        << "the preview";
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
 
@@ -180,7 +184,7 @@ TEST_F(DailyInventoryUi, ACountIsShownPreviewedAndSavedAgainstTheBalanceTheBadge
     grid.setStockQuantities(await(stock.quantities()));
     EXPECT_EQ(grid.shownStock(croissant), 36) << "the badge";
     choose(page, QStringLiteral("SKU-34"), 0);
-    EXPECT_TRUE(waitUntil([&] { return recordedStock() == QStringLiteral("36 units"); }))
+    EXPECT_TRUE(waitUntil([&] { return recordedStock() == leftToRightIsland(QStringLiteral("36")) + units; }))
         << "and the page: " << recordedStock().toStdString();
 }
 
@@ -218,8 +222,9 @@ TEST_F(DailyInventoryUi, ACountTypedInArabicDigitsMovesOneFigureEverywhere) {
     for (const QChar key : QStringLiteral("٨"))
         QTest::sendKeyEvent(QTest::Click, page->quantityField(), Qt::Key_unknown, QString(key),
                             Qt::NoModifier);
-    const auto plain = [](QString text) { return text.remove(QChar(0x202A)).remove(QChar(0x202C)); };
-    EXPECT_EQ(plain(page->differenceLabel()->text()), QStringLiteral("-2 وحدة"))
+    const auto plain = [](QString text) { return text.remove(QChar(0x2066)).remove(QChar(0x2069)); };
+    EXPECT_EQ(page->differenceLabel()->text(),
+              leftToRightIsland(QStringLiteral("-2")) + QStringLiteral(" وحدة"))
         << "a whole difference reads as whole units";
     page->recordButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
@@ -523,6 +528,63 @@ TEST_F(DailyInventoryUi, TheBackOfficeKeepsTheCountAndTheNextPullBringsItBack) {
     EXPECT_EQ(page->selected()->stockQuantity(), 7);
     choose(page, QStringLiteral("SKU-V37"), 1);
     EXPECT_EQ(page->selected()->stockQuantity(), 3);
+}
+
+// A figure below zero reads "-13" on an Arabic screen wherever it shows: the stock of a variant sold
+// beyond what was recorded (the selected entry, the search results, the product grid's badge), the
+// difference a count makes and the movement it leaves in the log. Each is a left-to-right island, so
+// the right-to-left line keeps the sign before the number.
+TEST_F(DailyInventoryUi, SignedFiguresKeepTheirSignBeforeTheNumberInArabic) {
+    BackofficeJson& variants = backoffice->state().products.back()["variants"];
+    variants[0]["stock_quantity"] = 13;  // counted as none
+    variants[1]["stock_quantity"] = -13; // sold beyond the recorded stock
+    DailyInventoryPage* page = openForm("ar");
+    ASSERT_NE(page, nullptr);
+    const auto shownText = [&](const char* name) {
+        auto* label = shown<QLabel>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    };
+    QStringList places;
+    QStringList texts;
+    const auto keep = [&](const char* place, const QString& text) {
+        places << QString::fromLatin1(place);
+        texts << text;
+    };
+
+    page->searchField()->setText(QStringLiteral("SKU-V37"));
+    ASSERT_TRUE(waitUntil([&] { return page->results()->count() == 2; }));
+    keep("the search result's stock",
+         page->results()->item(1)->data(InventoryResultDelegate::stockRole).toString());
+    page->selectResult(1);
+    ASSERT_TRUE(page->selected().has_value());
+    ASSERT_EQ(page->selected()->selectedVariantId(), QStringLiteral("372"));
+    keep("the selected entry's stock", shownText("InventorySelectedStock"));
+    ProductGridModel grid;
+    grid.setShowsStock(true);
+    grid.setCatalogue({*page->selected()}, {});
+    ASSERT_EQ(grid.count(), 1);
+    keep("the product grid's badge", grid.indexOf(0).data(ProductGridModel::badgeRole).toString());
+
+    choose(page, QStringLiteral("SKU-V37"), 0);
+    ASSERT_EQ(page->selected()->selectedVariantId(), QStringLiteral("371"));
+    page->quantityField()->setText(QStringLiteral("0"));
+    keep("the count's difference", page->differenceLabel()->text());
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->log()->model()->rowCount() > 0; }));
+    keep("the log's movement",
+         page->log()->model()->index(0, 0).data(InventoryLogDelegate::chipRole).toString());
+
+    const QString island = leftToRightIsland(QStringLiteral("-13"));
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE(places[i].toStdString() + ": " + texts[i].toStdString());
+        EXPECT_TRUE(texts[i].contains(island)) << "a left-to-right island";
+        const qsizetype sign = texts[i].indexOf(QStringLiteral("-13"));
+        ASSERT_GE(sign, 0);
+        tpos::testing::LaidOutLine line(texts[i], Qt::RightToLeft);
+        EXPECT_TRUE(line.leftOf(sign, sign + 1)) << "the sign before the 1";
+        EXPECT_TRUE(line.leftOf(sign + 1, sign + 2)) << "the 1 before the 3";
+    }
 }
 
 TEST_F(DailyInventoryUi, AModeWithoutStockShowsTheNotice) {

@@ -10,6 +10,7 @@
 #include "features/pos/presentation/product_grid_view.h"
 #include "features/pos/presentation/retail_screen_fixture.h"
 #include "shared/ui/widgets/app_dialog.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/numeric_keyboard.h"
 #include "support/bidi_layout.h"
 #include "support/in_view.h"
@@ -185,8 +186,10 @@ TEST_F(RetailPosPageUi, StockBadgesShowWhatTheCartAllows) {
     const auto badge = [&](const char* productId) {
         return page->products()->indexOf(rowOf(productId)).data(ProductGridModel::badgeRole).toString();
     };
-    EXPECT_TRUE(waitUntil([&] { return badge("32") == "198"; })) << badge("32").toStdString();
-    EXPECT_EQ(badge("34"), "40") << "no balance of its own yet: the catalogue's figure";
+    // A figure is a left-to-right island, as stock below zero needs.
+    const auto figure = [](const char* text) { return leftToRightIsland(QString::fromLatin1(text)); };
+    EXPECT_TRUE(waitUntil([&] { return badge("32") == figure("198"); })) << badge("32").toStdString();
+    EXPECT_EQ(badge("34"), figure("40")) << "no balance of its own yet: the catalogue's figure";
     ProductGridModel* model = page->products();
     for (int row = 0; row < model->count(); ++row) {
         if (model->productAt(row).id() == QLatin1String("31"))
@@ -205,7 +208,7 @@ TEST_F(RetailPosPageUi, StockBadgesShowWhatTheCartAllows) {
     QTest::keyClicks(dialog->cashField(), QStringLiteral("1.000"));
     dialog->confirmButton()->click();
     ASSERT_TRUE(waitUntil([&] { return visited.contains("/receipt"); }));
-    EXPECT_TRUE(waitUntil([&] { return badge("32") == "197"; })) << badge("32").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return badge("32") == figure("197"); })) << badge("32").toStdString();
 }
 
 TEST_F(RetailPosPageUi, QuantitiesChangeFromTheCartPanel) {
