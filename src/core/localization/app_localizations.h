@@ -43,7 +43,6 @@ public:
     QString sync() const { return t(QStringLiteral("sync")); }
     QString offline() const { return t(QStringLiteral("offline")); }
     QString online() const { return t(QStringLiteral("online")); }
-    QString printer() const { return t(QStringLiteral("printer")); }
     QString retry() const { return t(QStringLiteral("retry")); }
     QString loading() const { return t(QStringLiteral("loading")); }
     QString empty() const { return t(QStringLiteral("empty")); }

@@ -63,7 +63,6 @@ constexpr std::array kEntries = std::to_array<TranslationEntry>({
     {"sync", "Sync", "مزامنة"},
     {"offline", "Offline", "غير متصل"},
     {"online", "Online", "متصل"},
-    {"printer", "Printer", "طابعة"},
     {"retry", "Retry", "إعادة المحاولة"},
     {"loading", "Loading", "جار التحميل"},
     {"empty", "Empty", "لا توجد بيانات"},
