@@ -401,7 +401,7 @@ void PaymentDialog::refresh() {
         it.value()->setChecked(_entry.isSelected(it.key()));
 
     _cashSection->setVisible(_entry.cashAlone());
-    _cashField->setPlaceholderText(FilsMoney::formatKwd(due, texts.languageCode()));
+    _cashField->setPlaceholderText(texts.money(due));
     _splitSection->setVisible(_entry.isSplit());
     if (_entry.isSplit()) refreshSplit(due);
     _cardSection->setVisible(_entry.anyNonCash());

@@ -10,6 +10,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "support/backoffice_fixture.h"
+#include "support/bidi_layout.h"
 #include "support/currency_signs.h"
 #include "support/esc_pos_stream_decoder.h"
 #include "support/fake_raw_printer_channel.h"
@@ -152,6 +153,12 @@ TEST_F(PaymentDialogUi, EveryAmountOfTheDialogWritesTheLanguagesOneCurrencySign)
         auto* due = dialog()->findChild<QLabel*>(QStringLiteral("paymentTotal"));
         ASSERT_NE(due, nullptr);
         EXPECT_TRUE(due->text().contains(QStringLiteral("12.500 ") + sign)) << due->text().toStdString();
+        // The amount the cash field offers reads as the total does, the figure before the sign, on
+        // a screen of either direction.
+        const QString offered = dialog()->cashField()->placeholderText();
+        LaidOutLine offeredLine(offered, dialog()->layoutDirection());
+        EXPECT_TRUE(offeredLine.leftOf(offered.indexOf(QLatin1Char('1')), offered.indexOf(sign)))
+            << offered.toStdString();
         tapMethod("knet");
         for (const char* code : {"cash", "knet"}) {
             auto* label = dialog()->findChild<QLabel*>(QStringLiteral("amountUnit-") + QLatin1String(code));
