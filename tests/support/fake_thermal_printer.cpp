@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
@@ -90,12 +91,18 @@ void FakeThermalPrinter::serve(QTcpSocket* socket, bool slow) {
         QObject::connect(pause, &QTimer::timeout, socket,
                          [socket, received] { received->append(socket->read(slowReadChunk)); });
         pause->start(slowReadPauseMs);
+    } else if (_hangUpAfter >= 0) {
+        const qsizetype limit = _hangUpAfter;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received, limit] {
+            received->append(socket->read(std::max<qsizetype>(0, limit - received->size())));
+            if (received->size() >= limit) socket->disconnectFromHost();
+        });
     } else {
         QObject::connect(socket, &QTcpSocket::readyRead, socket,
                          [socket, received] { received->append(socket->readAll()); });
     }
     QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket, received] {
-        received->append(socket->readAll());
+        if (_hangUpAfter < 0) received->append(socket->readAll());
         _jobs.append(*received);
         socket->deleteLater();
     });

@@ -33,6 +33,9 @@ public:
     void setMode(Mode mode) { _mode = mode; }
     // The connection with this 1-based number is hung up at once; the others are served as usual.
     void failConnection(int number) { _failConnection = number; }
+    // Each connection is read up to `bytes` and then hung up by the printer itself (as print servers
+    // that end every job do); its job is what was read. The rest stays unread.
+    void hangUpAfter(qsizetype bytes) { _hangUpAfter = bytes; }
     // Stops listening: later connections are refused by the system.
     void refuse() { _server.close(); }
     // Listens again on the same port (a printer switched back on); false when the port is taken.
@@ -61,6 +64,7 @@ private:
     int _receiveBuffer = 0;
     Mode _mode = Mode::accept;
     int _failConnection = 0;
+    qsizetype _hangUpAfter = -1;
     int _connections = 0;
     QList<QByteArray> _jobs;
     QList<QTcpSocket*> _stalled;

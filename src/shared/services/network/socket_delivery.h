@@ -18,6 +18,30 @@ std::optional<qint64> unacknowledgedBytes(qintptr descriptor);
 // was given up never receives the rest later, when nobody waits for it any more.
 void resetOnClose(qintptr descriptor);
 
+// A second handle on a connection's socket, for asking the system about its bytes after the program's
+// own handle is gone: Qt closes its handle the moment the peer hangs up, and whether the peer had
+// acknowledged every byte by then is only known from here. The connection ends when the last of the
+// handles closes, so a hold keeps it open until it is closed itself. Where the system does not tell
+// (the unacknowledged count above), nothing is held.
+class Hold {
+public:
+    Hold() = default;
+    ~Hold() { close(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    // Holds the socket `descriptor` refers to (a previous hold is closed first).
+    void hold(qintptr descriptor);
+    // The held socket's handle; -1 when nothing is held.
+    qintptr descriptor() const { return _descriptor; }
+    // The connection failed (reset by the peer, or any other error the system recorded for it).
+    bool failed() const;
+    void close();
+
+private:
+    qintptr _descriptor = -1;
+};
+
 } // namespace SocketDelivery
 
 } // namespace tpos

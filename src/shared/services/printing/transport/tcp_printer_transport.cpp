@@ -62,8 +62,15 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
     if (!address.ok())
         throw AppException(*address.reason, AppExceptionType::validation, std::nullopt, notSentCode());
 
+    // Closed after the socket: the connection ends when both handles are gone.
+    SocketDelivery::Hold hold;
+    // What the program has handed to the system. Counted here because the socket forgets what it
+    // still held once the peer hangs up.
+    qint64 handed = 0;
     QTcpSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
+    QObject::connect(&socket, &QTcpSocket::channelBytesWritten, &socket,
+                     [&handed](int, qint64 count) { handed += count; });
     // Raw printer traffic stays on the shop's network whatever proxy the system names.
     socket.setProxy(QNetworkProxy::NoProxy);
 
@@ -83,34 +90,45 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
             throw notSent(error.message(), error.type());
         }
 
+        hold.hold(socket.socketDescriptor());
         if (socket.write(bytes) != bytes.size()) throw socketFailure(socket);
-        co_await waitUntilTaken(socket, wake, bytes.size());
+        co_await waitUntilTaken(socket, wake, hold, bytes.size(), handed);
     } catch (...) {
         // Given up: what the system still holds for the printer is dropped, not delivered later.
-        SocketDelivery::resetOnClose(socket.socketDescriptor());
+        SocketDelivery::resetOnClose(hold.descriptor() >= 0 ? hold.descriptor() : socket.socketDescriptor());
         socket.abort();
+        hold.close();
         throw;
     }
     socket.disconnectFromHost();
     if (socket.state() != QAbstractSocket::UnconnectedState) socket.abort();
 }
 
-std::optional<qint64> TcpPrinterTransport::unacknowledged(const QTcpSocket& socket) const {
+std::optional<qint64> TcpPrinterTransport::unacknowledged(const QTcpSocket& socket,
+                                                          const SocketDelivery::Hold& hold) const {
     if (_unacknowledged) return _unacknowledged(socket);
-    return SocketDelivery::unacknowledgedBytes(socket.socketDescriptor());
+    return SocketDelivery::unacknowledgedBytes(hold.descriptor() >= 0 ? hold.descriptor()
+                                                                      : socket.socketDescriptor());
 }
 
 QCoro::Task<void> TcpPrinterTransport::waitUntilTaken(QTcpSocket& socket, SocketWake& wake,
-                                                      qint64 total) const {
-    // Bytes the printer has not taken yet: those still in the program's buffer and those the system
-    // holds unacknowledged. The printer keeps its time while it takes more.
+                                                      const SocketDelivery::Hold& hold, qint64 total,
+                                                      const qint64& handed) const {
+    // Bytes the printer has not taken yet: those the program has not handed to the system and those
+    // the system holds unacknowledged. The printer keeps its time while it takes more.
     qint64 outstanding = total;
     QDeadlineTimer deadline(_timeouts.flush);
     for (;;) {
-        // A peer that hung up or reset before taking the last byte is a failure, not a print.
-        if (socket.error() != QAbstractSocket::UnknownSocketError) throw socketFailure(socket);
-        if (socket.state() == QAbstractSocket::UnconnectedState) throw socketFailure(socket);
-        const qint64 now = socket.bytesToWrite() + unacknowledged(socket).value_or(0);
+        // A printer may hang up once it has the whole job (some print servers end every job so):
+        // that is a print when it acknowledged every byte, which the hold still tells after the
+        // socket closed its own handle. Bytes the program still held can no longer go, and a reset
+        // or any other error before the last byte was taken is a failure, not a print.
+        const bool hungUp = socket.error() == QAbstractSocket::RemoteHostClosedError;
+        if (hungUp ? total - handed > 0 || hold.failed()
+                   : socket.error() != QAbstractSocket::UnknownSocketError ||
+                         socket.state() == QAbstractSocket::UnconnectedState)
+            throw socketFailure(socket);
+        const qint64 now = total - handed + unacknowledged(socket, hold).value_or(0);
         if (now <= 0) co_return;
         if (now < outstanding) {
             outstanding = now;

@@ -14,12 +14,16 @@ class QTcpSocket;
 namespace tpos {
 
 class SocketWake;
+namespace SocketDelivery {
+class Hold;
+}
 
 // Raw TCP delivery to a network thermal printer: connect, write every byte, wait until the printer
 // has acknowledged every one of them, close. Nothing is read back: a job the printer's side has
 // taken whole has printed as far as the program can know. Bytes the system still holds for a
 // printer that stopped reading (out of paper, cover open, a full buffer, switched off) are not a
-// print: the send fails, and its connection is reset, so they never reach the printer later.
+// print: the send fails, and its connection is reset, so they never reach the printer later. A
+// printer that hangs up after acknowledging every byte has printed the job.
 class TcpPrinterTransport {
 public:
     static constexpr int defaultPort = 9100;
@@ -73,9 +77,11 @@ public:
                                  int copies) const;
 
 private:
-    std::optional<qint64> unacknowledged(const QTcpSocket& socket) const;
-    // Waits until the printer has acknowledged all `total` bytes written to the socket.
-    QCoro::Task<void> waitUntilTaken(QTcpSocket& socket, SocketWake& wake, qint64 total) const;
+    std::optional<qint64> unacknowledged(const QTcpSocket& socket, const SocketDelivery::Hold& hold) const;
+    // Waits until the printer has acknowledged all `total` bytes written to the socket, of which the
+    // program has handed `handed` to the system so far.
+    QCoro::Task<void> waitUntilTaken(QTcpSocket& socket, SocketWake& wake, const SocketDelivery::Hold& hold,
+                                     qint64 total, const qint64& handed) const;
 
     Timeouts _timeouts;
     Connector _connector;

@@ -284,3 +284,40 @@ TEST(TcpPrinterTransportTest, FailedCopyStopsTheRunAfterEarlierCopiesPrinted) {
     EXPECT_EQ(printer.jobs().size(), 1);
     EXPECT_EQ(printer.jobs().constFirst().size(), document.bytes.size());
 }
+
+// Some print servers end the connection themselves once they have the job. A printer that took every
+// byte and then hung up has printed it; one that hung up part-way has not, and may have printed what
+// it took.
+TEST(TcpPrinterTransportTest, APrinterThatHangsUpItselfHasPrintedTheJobOnlyWhenItTookEveryByte) {
+    const EscPosDocument receipt = largeReceipt();
+    const qsizetype size = receipt.bytes.size();
+    const struct {
+        const char* why;
+        qsizetype hangUpAfter;
+        bool printed;
+    } cases[] = {
+        {"it read the whole job", size, true},
+        {"it read half of the job", size / 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        // A small buffer: what the printer has not read is not acknowledged either.
+        FakeThermalPrinter printer(QHostAddress(QHostAddress::LocalHost), smallPrinterBuffer);
+        printer.hangUpAfter(c.hangUpAfter);
+        std::optional<AppException> failure;
+        try {
+            await(patientTransport().send(localhost, printer.port(), receipt.bytes));
+        } catch (const AppException& error) {
+            failure = error;
+        }
+        ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
+        EXPECT_EQ(printer.jobs().constFirst(), receipt.bytes.first(c.hangUpAfter));
+        if (c.printed) {
+            EXPECT_FALSE(failure) << "a printer that has the whole job failed it: "
+                                  << failure->message().toStdString();
+        } else {
+            ASSERT_TRUE(failure) << "a job the printer hung up on part-way counted as printed";
+            EXPECT_NE(failure->code(), TcpPrinterTransport::notSentCode()) << "the printer took part of it";
+        }
+    }
+}
