@@ -8,6 +8,8 @@
 #include "features/invoices/data/sale_recovery_notices.h"
 #include "features/register/data/pos_bootstrap_repository.h"
 
+#include <map>
+
 namespace tpos {
 
 namespace {
@@ -28,7 +30,7 @@ QCoro::Task<Json> recoveryPrinters(std::shared_ptr<OfflineStore> store) {
     co_return printers;
 }
 
-// The post-sale step of a sale finished at this start, and its notice.
+// The post-sale step of a sale finished at start-up, and its notice.
 QCoro::Task<> runPostSaleAtStart(SaleRecoveryAfterSale afterSale, Json printers, PosInvoice invoice,
                                  std::optional<Json> unsentKitchenLines) {
     auto completing =
@@ -50,14 +52,21 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
     SaleCommitRecoveryResult result;
     const bool postSale = afterSale.postSale && afterSale.notices;
     std::optional<Json> printers;
-    std::vector<std::pair<QString, PosInvoice>> finished; // cart session, invoice
+    std::map<QString, PosInvoice> finished; // by invoice UUID: the sales finished at this start
     const std::vector<LocalSaleCommit> unfinished = co_await commits->unfinished();
     for (const LocalSaleCommit& commit : unfinished) {
         try {
+            // Owed before the sale can be finished: the completion makes this durable with the rest
+            // before it marks the commit complete, so a stop after that leaves the step to the next
+            // start, which no longer finds the commit unfinished (nor, for a cleared cart, a cart).
+            if (postSale) {
+                auto owing = afterSale.notices->owe(commit.invoice.localOfflineUuid, commit.cartSessionId);
+                co_await std::move(owing);
+            }
             auto completing = completion->complete(commit);
             PosInvoice invoice = co_await std::move(completing);
             ++result.completed;
-            finished.emplace_back(commit.cartSessionId, std::move(invoice));
+            finished.insert_or_assign(commit.invoice.localOfflineUuid, std::move(invoice));
             AppLogger::event(QStringLiteral("sale_commit.recovered"),
                              {{"invoice", commit.invoice.localOfflineUuid}});
         } catch (const std::exception& error) {
@@ -79,19 +88,41 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
         AppLogger::event(QStringLiteral("sale_commit.cart_unreadable"), {{"error", errorDisplayText(error)}});
     }
 
-    // Sales finished now whose cart was cleared or replaced before the stop: their receipt only.
-    for (const auto& [finishedSession, invoice] : finished) {
-        if (!postSale || finishedSession.trimmed() == session) continue;
+    // Sales finished at this start or at one that stopped before their post-sale step, whose cart
+    // was cleared or replaced before the stop: their receipt only. The paid cart's own sale has its
+    // step below. The job ids make a step run again queue nothing new.
+    std::vector<OwedPostSale> owed;
+    if (postSale) owed = co_await afterSale.notices->owed();
+    bool settledAny = false;
+    for (const OwedPostSale& step : owed) {
+        if (!session.isEmpty() && step.cartSessionId.trimmed() == session) continue;
         try {
-            if (!printers) printers = co_await recoveryPrinters(store);
-            auto queueing = runPostSaleAtStart(afterSale, *printers, invoice, Json::array());
-            co_await std::move(queueing);
-            ++result.receiptsQueued;
+            std::optional<PosInvoice> invoice;
+            if (const auto found = finished.find(step.invoiceUuid); found != finished.end()) {
+                invoice = found->second;
+            } else {
+                const std::optional<LocalSaleCommit> commit = co_await commits->find(step.cartSessionId);
+                if (commit && commit->status < LocalSaleCommitStatus::localComplete)
+                    continue; // not finished (its finishing failed): a later start tries both again
+                if (commit && commit->invoice.localOfflineUuid == step.invoiceUuid) invoice = commit->invoice;
+            }
+            if (invoice) {
+                if (!printers) printers = co_await recoveryPrinters(store);
+                auto queueing = runPostSaleAtStart(afterSale, *printers, *invoice, Json::array());
+                co_await std::move(queueing);
+                ++result.receiptsQueued;
+            } else {
+                AppLogger::event(QStringLiteral("sale_commit.owed_sale_unknown"),
+                                 {{"invoice", step.invoiceUuid}});
+            }
+            co_await afterSale.notices->settled(step.invoiceUuid);
+            settledAny = true;
         } catch (const std::exception& error) {
             AppLogger::event(QStringLiteral("sale_commit.receipt_at_start_failed"),
-                             {{"invoice", invoice.localOfflineUuid}, {"error", errorDisplayText(error)}});
+                             {{"invoice", step.invoiceUuid}, {"error", errorDisplayText(error)}});
         }
     }
+    if (settledAny) co_await store->flush();
 
     if (session.isEmpty()) co_return result;
     const std::optional<LocalSaleCommit> commit = co_await commits->find(session);
@@ -110,6 +141,7 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
         auto queueing = runPostSaleAtStart(afterSale, *printers, commit->invoice, std::move(kitchen));
         co_await std::move(queueing);
         ++result.receiptsQueued;
+        co_await afterSale.notices->settled(commit->invoice.localOfflineUuid);
     }
     co_await carts.clear();
     co_await commits->acknowledge(session);

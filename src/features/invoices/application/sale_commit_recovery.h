@@ -39,7 +39,9 @@ struct SaleRecoveryAfterSale {
 // recovery runs it: the receipt and, for the paid cart, the kitchen tickets of what the kitchen has
 // not had are queued (the job ids make a second run queue nothing new; the queue's worker prints
 // them), and a notice is kept for the person at the till (SaleRecoveryNotices). A sale finished
-// here whose cart is gone gets its receipt only: what its kitchen had is no longer known.
+// here whose cart is gone gets its receipt only: what its kitchen had is no longer known. The step
+// is recorded as owed before the sale is finished and settled once it ran, so a start that stops in
+// between leaves it to the next one.
 QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<OfflineStore> store,
                                                          std::shared_ptr<SaleCommitRepository> commits,
                                                          std::shared_ptr<LocalSaleCompletion> completion,

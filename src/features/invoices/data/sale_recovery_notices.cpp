@@ -64,4 +64,27 @@ QCoro::Task<> SaleRecoveryNotices::shown(QString invoiceUuid) {
     co_await _store->remove(collection, invoiceUuid);
 }
 
+QCoro::Task<> SaleRecoveryNotices::owe(QString invoiceUuid, QString cartSessionId) {
+    Json record = Json::object();
+    record["invoice_uuid"] = invoiceUuid;
+    record["cart_session_id"] = cartSessionId;
+    auto writing = _store->put(owedCollection, invoiceUuid, std::move(record));
+    co_await std::move(writing);
+}
+
+QCoro::Task<std::vector<OwedPostSale>> SaleRecoveryNotices::owed() {
+    std::vector<OwedPostSale> owed;
+    for (const OfflineStoreEntry& entry : co_await _store->getAllEntries(owedCollection)) {
+        OwedPostSale step;
+        step.invoiceUuid = JsonRead::text(entry.value, {"invoice_uuid"}).value_or(entry.key);
+        step.cartSessionId = JsonRead::text(entry.value, {"cart_session_id"}).value_or(QString());
+        if (!step.invoiceUuid.isEmpty()) owed.push_back(std::move(step));
+    }
+    co_return owed;
+}
+
+QCoro::Task<> SaleRecoveryNotices::settled(QString invoiceUuid) {
+    co_await _store->remove(owedCollection, invoiceUuid);
+}
+
 } // namespace tpos

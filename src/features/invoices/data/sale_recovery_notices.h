@@ -28,9 +28,17 @@ struct SaleRecoveryNotice {
     Json toJson() const;
 };
 
+// A sale start-up is finishing that is owed its post-sale step (receipt, kitchen tickets, notice).
+struct OwedPostSale {
+    QString invoiceUuid;
+    QString cartSessionId;
+};
+
 class SaleRecoveryNotices {
 public:
     static inline const QString collection = QStringLiteral("sale_recovery_notices");
+    // Owed post-sale steps, under the invoice's local UUID.
+    static inline const QString owedCollection = QStringLiteral("sale_post_sale_owed");
 
     explicit SaleRecoveryNotices(std::shared_ptr<OfflineStore> store,
                                  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
@@ -41,6 +49,15 @@ public:
     QCoro::Task<std::vector<SaleRecoveryNotice>> pending();
     // The notice was shown: it is not told again.
     QCoro::Task<> shown(QString invoiceUuid);
+
+    // The post-sale step of a sale start-up is about to finish is owed: recorded before the sale is
+    // finished, so that a stop after the finish leaves the step to the next start, which finds
+    // the sale finished and no longer knows it from its commit.
+    QCoro::Task<> owe(QString invoiceUuid, QString cartSessionId);
+    // The steps still owed (records without an invoice UUID are skipped).
+    QCoro::Task<std::vector<OwedPostSale>> owed();
+    // The step ran (its jobs are queued and its notice stored), or there is nothing left to run.
+    QCoro::Task<> settled(QString invoiceUuid);
 
 private:
     std::shared_ptr<OfflineStore> _store;

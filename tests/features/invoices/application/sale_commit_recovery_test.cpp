@@ -453,3 +453,35 @@ TEST_F(SaleCommitRecoveryTest, AStopWhileQueueingThePaperOfAFinishedSaleQueuesIt
         ASSERT_LT(stopAt, 50) << "the start never ends";
     }
 }
+
+// The same stops for a sale whose cart was gone before the start finished its commit: once the
+// commit is finished nothing but the owed step tells the next start that this sale still needs its
+// receipt and its notice.
+TEST_F(SaleCommitRecoveryTest, AStopAfterTheCommitIsFinishedAtStartStillGivesTheCartlessSaleItsReceipt) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    for (int stopAt = 1;; ++stopAt) {
+        const std::string why = "stopped at write " + std::to_string(stopAt) + " of the start";
+        QTemporaryDir stopDir;
+        bool stopped = false;
+        {
+            RecoveryTerminal terminal(secure, stopDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            await(terminal.commits->prepare(retailCommit())); // commit unfinished, no cart stored
+            terminal.failing->failFromWrite(stopAt);
+            try {
+                terminal.start();
+            } catch (const std::runtime_error&) {
+            }
+            stopped = terminal.failing->writesSinceArmed() >= stopAt;
+        }
+        RecoveryTerminal restarted(secure, stopDir.path());
+        restarted.start();
+        EXPECT_EQ(await(restarted.commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete)
+            << why;
+        EXPECT_EQ(restarted.jobIds(), (QStringList{"receipt:inv-1:front"})) << why << ": the receipt";
+        EXPECT_EQ(await(restarted.notices->pending()).size(), 1u) << why << ": the notice";
+        EXPECT_TRUE(await(restarted.notices->owed()).empty()) << why << ": the step is settled";
+        if (!stopped) break;
+        ASSERT_LT(stopAt, 60) << "the start never ends";
+    }
+}
