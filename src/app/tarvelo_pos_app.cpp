@@ -95,7 +95,8 @@ void TarveloPosApp::tellSalesFinishedAtStart(PrintProblemAnnouncer* announcer) {
         for (const SaleRecoveryNotice& notice : pending) {
             if (!to || !self) co_return;
             const QString line =
-                PrintJobTexts(self.data()).saleFinishedAtStart(notice.order, notice.receiptQueued);
+                PrintJobTexts(self.data())
+                    .saleFinishedAtStart(notice.order, notice.receiptQueued, notice.receiptSentBeforeStop);
             const QString invoice = notice.invoiceUuid;
             // Told once: the notice goes when it is on screen.
             to->tell(line, [notices, invoice] {

@@ -377,6 +377,11 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "sent to the printer. Reprint it from the invoice list.",
      "{sale}: تم الدفع قبل توقف الجهاز، وعملية البيع محفوظة، لكن تعذر إرسال فاتورتها إلى "
      "الطابعة. أعد طباعتها من قائمة الفواتير."},
+    {"paperSaleFinishedAtStartReceiptSentBefore",
+     "{sale} was paid before the terminal stopped: the sale is saved. Its receipt had gone to the "
+     "printer before the stop: check the paper before printing it again.",
+     "{sale}: تم الدفع قبل توقف الجهاز، وعملية البيع محفوظة. أُرسلت فاتورتها إلى الطابعة قبل "
+     "التوقف: تحقق من الورق قبل إعادة طباعتها."},
     // Why a job failed, one row per failure the print path stores (PrintJobTexts::failureReasons).
     {"paperFailureCutOff", "Printing was cut off when the terminal stopped.",
      "انقطعت الطباعة عند توقف الجهاز."},

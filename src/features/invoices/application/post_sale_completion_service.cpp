@@ -54,7 +54,7 @@ PostSaleCompletionService::complete(Json printers, PosInvoice invoice, std::opti
     try {
         // Running this again for the same sale queues no second receipt.
         auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(unsentKitchenLines));
-        co_await std::move(enqueue);
+        result.receipt = co_await std::move(enqueue);
         if (startPrinting) _printers->printPendingInBackground();
     } catch (...) {
         failure = std::current_exception();

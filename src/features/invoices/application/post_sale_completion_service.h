@@ -18,9 +18,11 @@
 namespace tpos {
 
 // What happened after a committed sale: diagnostic codes of anything that went wrong with its
-// receipt. The sale itself is saved whatever it lists.
+// receipt, and where the receipt stands when it was queued. The sale itself is saved whatever it
+// lists.
 struct PostSaleCompletionResult {
     QStringList issues;
+    QueuedReceipt receipt = QueuedReceipt::waiting;
     bool hasIssues() const { return !issues.isEmpty(); }
 };
 

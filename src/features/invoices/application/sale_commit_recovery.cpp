@@ -30,13 +30,17 @@ QCoro::Task<Json> recoveryPrinters(std::shared_ptr<OfflineStore> store) {
     co_return printers;
 }
 
-// The post-sale step of a sale finished at start-up, and its notice.
+// The post-sale step of a sale finished at start-up, and its notice. The notice says the receipt
+// goes to the printer only when it waits in the queue now; one that had gone to the printer before
+// the stop (the cut-off announcement names it) is left to the paper.
 QCoro::Task<> runPostSaleAtStart(SaleRecoveryAfterSale afterSale, Json printers, PosInvoice invoice,
                                  std::optional<Json> unsentKitchenLines) {
     auto completing =
         afterSale.postSale->complete(std::move(printers), invoice, std::move(unsentKitchenLines), false);
     const PostSaleCompletionResult after = co_await std::move(completing);
-    auto noting = afterSale.notices->add(invoice, !after.hasIssues());
+    const bool queued = !after.hasIssues() && after.receipt == QueuedReceipt::waiting;
+    const bool sentBeforeStop = !after.hasIssues() && after.receipt == QueuedReceipt::sentEarlier;
+    auto noting = afterSale.notices->add(invoice, queued, sentBeforeStop);
     co_await std::move(noting);
     AppLogger::event(
         QStringLiteral("sale_commit.receipt_queued_at_start"),

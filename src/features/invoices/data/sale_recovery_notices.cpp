@@ -17,6 +17,7 @@ SaleRecoveryNotice SaleRecoveryNotice::fromJson(const Json& record) {
     notice.invoiceUuid = JsonRead::text(record, {"invoice_uuid"}).value_or(QString());
     notice.order = JsonRead::text(record, {"order"});
     notice.receiptQueued = JsonRead::boolean(record, {"receipt_queued"}).value_or(true);
+    notice.receiptSentBeforeStop = JsonRead::boolean(record, {"receipt_sent_before_stop"}).value_or(false);
     notice.createdAt = JsonRead::time(record, {"created_at"}).value_or(UtcTime());
     return notice;
 }
@@ -26,6 +27,7 @@ Json SaleRecoveryNotice::toJson() const {
     record["invoice_uuid"] = invoiceUuid;
     record["order"] = JsonRead::textOrNull(order);
     record["receipt_queued"] = receiptQueued;
+    record["receipt_sent_before_stop"] = receiptSentBeforeStop;
     record["created_at"] = createdAt.toIsoString();
     return record;
 }
@@ -36,12 +38,13 @@ SaleRecoveryNotices::SaleRecoveryNotices(std::shared_ptr<OfflineStore> store,
     if (!_store || !_clock) throw std::invalid_argument("SaleRecoveryNotices needs a store and a clock");
 }
 
-QCoro::Task<> SaleRecoveryNotices::add(PosInvoice invoice, bool receiptQueued) {
+QCoro::Task<> SaleRecoveryNotices::add(PosInvoice invoice, bool receiptQueued, bool receiptSentBeforeStop) {
     SaleRecoveryNotice notice;
     notice.invoiceUuid = invoice.localOfflineUuid;
     notice.order = invoice.displayOrderNumber();
     if (!notice.order) notice.order = invoice.invoiceNumber;
     notice.receiptQueued = receiptQueued;
+    notice.receiptSentBeforeStop = !receiptQueued && receiptSentBeforeStop;
     notice.createdAt = _clock->now();
     auto writing = _store->put(collection, notice.invoiceUuid, notice.toJson());
     co_await std::move(writing);

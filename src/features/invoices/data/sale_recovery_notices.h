@@ -22,6 +22,9 @@ struct SaleRecoveryNotice {
     QString invoiceUuid;
     std::optional<QString> order; // the order number the paper names ("1-00011"), when it has one
     bool receiptQueued = true;    // false: the post-sale step could not queue its receipt
+    // The receipt was not queued now: it had gone to the printer before the stop (cut off, printed
+    // or failed since), so only the paper tells whether it printed.
+    bool receiptSentBeforeStop = false;
     UtcTime createdAt;
 
     static SaleRecoveryNotice fromJson(const Json& record);
@@ -44,7 +47,7 @@ public:
                                  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 
     // Records the notice of a sale finished at start-up; a second record of the same sale replaces it.
-    QCoro::Task<> add(PosInvoice invoice, bool receiptQueued);
+    QCoro::Task<> add(PosInvoice invoice, bool receiptQueued, bool receiptSentBeforeStop = false);
     // The notices not yet shown, oldest first.
     QCoro::Task<std::vector<SaleRecoveryNotice>> pending();
     // The notice was shown: it is not told again.

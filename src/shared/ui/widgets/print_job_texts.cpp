@@ -122,12 +122,14 @@ QString PrintJobTexts::leftUnknown(const std::vector<LocalPrintJob>& jobs, bool 
            screen(mayOpenPrintQueue ? "paperLeftUnknownOpenQueue" : "paperLeftUnknownAskManager");
 }
 
-QString PrintJobTexts::saleFinishedAtStart(const std::optional<QString>& order, bool receiptQueued) const {
+QString PrintJobTexts::saleFinishedAtStart(const std::optional<QString>& order, bool receiptQueued,
+                                           bool receiptSentBeforeStop) const {
     const QString sale = order && !order->trimmed().isEmpty()
                              ? screen("paperOrder", "{order}", leftToRightIsland(order->trimmed()))
                              : screen("paperLastSale");
-    return screen(receiptQueued ? screenKey("paperSaleFinishedAtStart")
-                                : screenKey("paperSaleFinishedAtStartNoReceipt"),
+    return screen(receiptQueued           ? screenKey("paperSaleFinishedAtStart")
+                  : receiptSentBeforeStop ? screenKey("paperSaleFinishedAtStartReceiptSentBefore")
+                                          : screenKey("paperSaleFinishedAtStartNoReceipt"),
                   "{sale}", sale);
 }
 

@@ -57,8 +57,10 @@ public:
     QString leftUnknown(const std::vector<LocalPrintJob>& jobs, bool mayOpenPrintQueue) const;
 
     // A sale start-up finished after the terminal stopped: saved, and its receipt sent to the printer
-    // (or, when it could not be queued, to be reprinted). `order`: the number its paper names.
-    QString saleFinishedAtStart(const std::optional<QString>& order, bool receiptQueued) const;
+    // (or, when it could not be queued, to be reprinted; or, when it had gone to the printer before
+    // the stop, to be checked on the paper). `order`: the number its paper names.
+    QString saleFinishedAtStart(const std::optional<QString>& order, bool receiptQueued,
+                                bool receiptSentBeforeStop = false) const;
 
     QString stuckMayHavePrintedTitle() const { return screen("paperStuckMayHavePrintedTitle"); }
     QString stuckMayHavePrinted(const std::vector<LocalPrintJob>& jobs) const;

@@ -485,3 +485,44 @@ TEST_F(SaleCommitRecoveryTest, AStopAfterTheCommitIsFinishedAtStartStillGivesThe
         ASSERT_LT(stopAt, 60) << "the start never ends";
     }
 }
+
+// The sale's receipt was being printed when the terminal stopped (its post-sale step had run, the
+// cart was not yet cleared). The start queues nothing new (the job is there, cut off; the queue's
+// worker fails it as uncertain and holds it for a manager), so the notice must not say the receipt
+// was sent to the printer after the restart: it was sent before, and the paper tells.
+TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSentAfterTheRestart) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    const auto paidAndStopped = [&](RecoveryTerminal& terminal) {
+        await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+        await(terminal.commits->prepare(retailCommit()));
+        await(terminal.completion->complete(retailCommit()));
+        await(CartLocalRepository(terminal.store).save(paidCart));
+    };
+    // The receipt job the live post-sale step queued, as another terminal makes it.
+    QTemporaryDir scratchDir;
+    Json cutOff;
+    {
+        RecoveryTerminal scratch(secure, scratchDir.path());
+        paidAndStopped(scratch);
+        scratch.start();
+        cutOff = *scratch.get("print_jobs", "receipt:inv-1:front");
+    }
+    // What the stopped run left: the receipt claimed and half sent, the cart not yet cleared.
+    RecoveryTerminal terminal(secure, dir.path());
+    paidAndStopped(terminal);
+    cutOff["status"] = "printing";
+    cutOff["claim_token"] = "dead-run";
+    cutOff["claimed_at"] = kRecoveryNow.toIsoString();
+    await(terminal.store->put("print_jobs", "receipt:inv-1:front", cutOff));
+
+    terminal.start();
+    EXPECT_EQ(terminal.get("print_jobs", "receipt:inv-1:front")->at("status"), "printing")
+        << "nothing new was queued";
+    const std::vector<SaleRecoveryNotice> notices = await(terminal.notices->pending());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_FALSE(notices[0].receiptQueued) << "the notice says the receipt was sent after the restart";
+    EXPECT_TRUE(notices[0].receiptSentBeforeStop) << "the notice says the receipt could not be sent";
+}

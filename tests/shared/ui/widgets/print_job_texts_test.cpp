@@ -139,3 +139,29 @@ TEST(PrintJobTexts, EveryFailureThePrintPathStoresHasItsRow) {
          {TcpPrinterTransport::tookNothingText(), TcpPrinterTransport::stoppedTakingText()})
         EXPECT_NE(PrintJobTexts::reasonFor(stored), nullptr) << stored.toStdString() << " has no row";
 }
+
+// A sale start-up finished says where its receipt is: sent now, not sent (reprint it), or sent before
+// the stop (only the paper tells, so never "sent after the restart").
+TEST(PrintJobTexts, ASaleFinishedAtStartSaysWhereItsReceiptIs) {
+    const struct {
+        bool queued;
+        bool sentBeforeStop;
+        QString english;
+    } cases[] = {
+        {true, false, QStringLiteral("its receipt was sent to the printer after the restart.")},
+        {false, false, QStringLiteral("Reprint it from the invoice list.")},
+        {false, true, QStringLiteral("Its receipt had gone to the printer before the stop: check the paper")},
+    };
+    for (const auto& c : cases) {
+        const QString said = PrintJobTexts(QStringLiteral("en"))
+                                 .saleFinishedAtStart(QStringLiteral("1-00011"), c.queued, c.sentBeforeStop);
+        EXPECT_TRUE(said.contains(c.english)) << said.toStdString();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Order \u20661-00011\u2069 was paid")))
+            << said.toStdString();
+        const QString arabic =
+            PrintJobTexts(QStringLiteral("ar")).saleFinishedAtStart(std::nullopt, c.queued, c.sentBeforeStop);
+        EXPECT_TRUE(arabic.contains(kArabicLetter)) << arabic.toStdString();
+        EXPECT_NE(arabic, PrintJobTexts(QStringLiteral("ar"))
+                              .saleFinishedAtStart(std::nullopt, !c.queued, c.sentBeforeStop));
+    }
+}

@@ -16,13 +16,15 @@ QueuedSaleReceiptPrinter::QueuedSaleReceiptPrinter(std::shared_ptr<PrinterServic
     if (!_printers) throw std::invalid_argument("QueuedSaleReceiptPrinter needs a printer service");
 }
 
-QCoro::Task<> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, PosInvoice invoice,
-                                                       std::optional<Json> unsentKitchenLines) {
+QCoro::Task<QueuedReceipt> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, PosInvoice invoice,
+                                                                    std::optional<Json> unsentKitchenLines) {
     std::optional<KitchenRemainder> kitchen;
     if (unsentKitchenLines) kitchen = KitchenRemainder{*unsentKitchenLines};
     // The printer service names the job after the invoice and stores it once.
     auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(kitchen));
-    co_await std::move(enqueue);
+    const LocalPrintJob receipt = co_await std::move(enqueue);
+    co_return receipt.status == LocalPrintJobStatus::pending ? QueuedReceipt::waiting
+                                                             : QueuedReceipt::sentEarlier;
 }
 
 void QueuedSaleReceiptPrinter::printPendingInBackground() {

@@ -12,8 +12,8 @@ class PrinterService;
 class QueuedSaleReceiptPrinter final : public SaleReceiptPrinter {
 public:
     explicit QueuedSaleReceiptPrinter(std::shared_ptr<PrinterService> printers);
-    QCoro::Task<> enqueueReceipt(Json printers, PosInvoice invoice,
-                                 std::optional<Json> unsentKitchenLines = std::nullopt) override;
+    QCoro::Task<QueuedReceipt> enqueueReceipt(Json printers, PosInvoice invoice,
+                                              std::optional<Json> unsentKitchenLines = std::nullopt) override;
     void printPendingInBackground() override;
 
 private:
