@@ -108,7 +108,15 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
                 const std::optional<LocalSaleCommit> commit = co_await commits->find(step.cartSessionId);
                 if (commit && commit->status < LocalSaleCommitStatus::localComplete)
                     continue; // not finished (its finishing failed): a later start tries both again
-                if (commit && commit->invoice.localOfflineUuid == step.invoiceUuid) invoice = commit->invoice;
+                const bool same = commit && commit->invoice.localOfflineUuid == step.invoiceUuid;
+                if (same && commit->status == LocalSaleCommitStatus::acknowledged) {
+                    // Its step ran where the commit was acknowledged: the checkout finished the sale
+                    // after a start could not, or a start ran the paid cart's step.
+                    co_await afterSale.notices->settled(step.invoiceUuid);
+                    settledAny = true;
+                    continue;
+                }
+                if (same) invoice = commit->invoice;
             }
             if (invoice) {
                 if (!printers) printers = co_await recoveryPrinters(store);

@@ -526,3 +526,52 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSent
     EXPECT_FALSE(notices[0].receiptQueued) << "the notice says the receipt was sent after the restart";
     EXPECT_TRUE(notices[0].receiptSentBeforeStop) << "the notice says the receipt could not be sent";
 }
+
+// A start that cannot finish a paid cart's commit (a full disk for a moment) leaves its post-sale
+// step owed; the cashier pays the restored cart again, and the checkout finishes the sale, prints its
+// receipt, clears the cart and acknowledges the commit. The next start runs nothing of that step
+// again: no second receipt (also once the printed job is gone after its retention), no notice of a
+// sale finished at start-up.
+TEST_F(SaleCommitRecoveryTest, AnOwedStepOfASaleTheCheckoutFinishedLaterIsNotRunAgain) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    for (const bool jobRemovedAfterRetention : {false, true}) {
+        SCOPED_TRACE(jobRemovedAfterRetention ? "printed job removed after its retention"
+                                              : "printed job kept");
+        QTemporaryDir caseDir;
+        QStringList jobsBefore;
+        {
+            RecoveryTerminal terminal(secure, caseDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            Cart paidCart;
+            paidCart.sessionId = QStringLiteral("session-1");
+            paidCart.items = retailCommit().invoice.items;
+            await(terminal.commits->prepare(retailCommit()));
+            await(CartLocalRepository(terminal.store).save(paidCart));
+            // The start cannot finish the commit (a full disk for a moment).
+            terminal.failing->failPutsTo(PosInvoiceLocalRepository::collection);
+            terminal.start();
+            terminal.failing->heal();
+            ASSERT_EQ(await(terminal.commits->find("session-1"))->status, LocalSaleCommitStatus::prepared);
+            // The checkout: the commit is finished, the receipt queued and printed, the cart cleared
+            // and the commit acknowledged.
+            const PosInvoice invoice = await(terminal.completion->complete(retailCommit()));
+            await(terminal.postSale->complete(printers, invoice, std::nullopt, true));
+            Json job = *terminal.get("print_jobs", "receipt:inv-1:front");
+            job["status"] = "completed";
+            await(terminal.store->put("print_jobs", "receipt:inv-1:front", job));
+            await(CartLocalRepository(terminal.store).clear());
+            await(terminal.commits->acknowledge("session-1"));
+            if (jobRemovedAfterRetention) await(terminal.store->remove("print_jobs", "receipt:inv-1:front"));
+            await(terminal.store->flush());
+            jobsBefore = terminal.jobIds();
+        }
+
+        // The next start.
+        RecoveryTerminal restarted(secure, caseDir.path());
+        restarted.start();
+        EXPECT_EQ(restarted.jobIds(), jobsBefore) << "a receipt queued again for a sale the checkout printed";
+        EXPECT_TRUE(await(restarted.notices->pending()).empty())
+            << "a notice of a sale finished at start-up, for one the checkout finished";
+        EXPECT_TRUE(await(restarted.notices->owed()).empty());
+    }
+}
