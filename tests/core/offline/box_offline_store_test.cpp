@@ -8,11 +8,10 @@
 #include "core/storage/secure_store.h"
 #include "core/utils/background_task.h"
 #include "support/async_test.h"
+#include "support/worker_gate.h"
 
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -318,14 +317,19 @@ TEST_F(BoxOfflineStoreTest, ALargeRecordWrittenWhateverIsStoredEndsAsTheLastCall
     for (QThread* thread : watch->threads())
         EXPECT_NE(thread, QThread::currentThread()) << "the large frame was written on the caller's thread";
 
-    // The earlier call is still being made ready when the later, small one lands.
+    // The earlier call is still being made ready, held at its worker, when the later, small one is
+    // called.
     bool earlierDone = false;
     const auto writeEarlier = [&]() -> QCoro::Task<> {
         co_await store->writeText("bootstrap", "active", largeStoredObject(4u << 20, 'c'));
         earlierDone = true;
     };
+    tpos::testing::WorkerGate workers(backgroundPool());
     auto earlier = writeEarlier();
-    await(store->writeText("bootstrap", "active", R"({"v":2})"));
+    ASSERT_FALSE(earlierDone) << "the large write was not made ready on a worker";
+    auto later = store->writeText("bootstrap", "active", R"({"v":2})");
+    workers.release();
+    await(std::move(later));
     ASSERT_TRUE(waitUntil([&] { return earlierDone; }));
     EXPECT_EQ(await(store->getText("bootstrap", "active")), std::optional<std::string>(R"({"v":2})"));
     store.reset();
@@ -442,13 +446,17 @@ TEST_F(BoxOfflineStoreTest, ALaterCallOfARecordDecidesItWhileALargeWriteOfItIsOn
                 co_await store->writeText("bootstrap", "active", large);
                 largeLanded = true;
             };
+            // The large write stays on its way, held at its worker, until the later calls are made.
+            tpos::testing::WorkerGate workers(backgroundPool());
             auto writing = writeLarge();
             ASSERT_FALSE(largeLanded) << "the large write was not made ready on a worker";
             std::optional<QCoro::Task<>> batch;
             if (e.batch)
                 batch.emplace(store->putAll(
                     "bootstrap", {{"active", Json{{"v", "batch"}}}, {"other", Json{{"w", "batch"}}}}));
-            const std::optional<bool> replaced = await(c.later(*store, e));
+            QCoro::Task<std::optional<bool>> later = c.later(*store, e);
+            workers.release();
+            const std::optional<bool> replaced = await(std::move(later));
             ASSERT_TRUE(waitUntil([&] { return largeLanded; }));
             if (batch) await(std::move(*batch));
             EXPECT_EQ(replaced, c.replaced);
@@ -480,6 +488,9 @@ TEST_F(BoxOfflineStoreTest, WritesCalledWhileAClearWaitsForALargeWriteComeAfterT
         co_await store->writeText("bootstrap", "active", largeStoredObject(3u << 20, 'w'));
         largeLanded = true;
     };
+    // The large write stays on its way, held at its worker, until the clear and the writes after it
+    // are called.
+    tpos::testing::WorkerGate workers(backgroundPool());
     auto writing = writeLarge();
     ASSERT_FALSE(largeLanded) << "the large write was not made ready on a worker";
     auto clearing = store->clearAll();
@@ -487,6 +498,7 @@ TEST_F(BoxOfflineStoreTest, WritesCalledWhileAClearWaitsForALargeWriteComeAfterT
     auto record = store->put("invoices", "b", Json{{"total_fils", 500}});
     auto again = store->put("bootstrap", "active", Json{{"v", "after"}});
     auto metaAgain = store->setMetadata("last_sync_at", "after");
+    workers.release();
     await(std::move(clearing));
     await(std::move(meta));
     await(std::move(record));
@@ -610,33 +622,13 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsBuiltWhileEveryWorkerIsTaken) {
     }
     store.reset();
     store = openStore();
-    QThreadPool* workers = &backgroundPool();
-    const int workerCount = workers->maxThreadCount();
-    workers->setMaxThreadCount(1);
-    QSemaphore taken;
-    QSemaphore go;
-    workers->start([&taken, &go] {
-        taken.release();
-        go.acquire();
-    });
-    // The worker is held from here on; it is let go, and waited for, before the semaphores go.
-    taken.acquire();
-    struct ReleaseWorker {
-        QSemaphore& go;
-        QThreadPool* workers;
-        int count;
-        ~ReleaseWorker() {
-            go.release();
-            workers->waitForDone();
-            workers->setMaxThreadCount(count);
-        }
-    } releaseWorker{go, workers, workerCount};
-
+    // The terminal's workers are held while the index is asked for.
+    tpos::testing::WorkerGate workers(backgroundPool());
     OfflineQueue queue(store);
     bool built = false;
     QCoro::Task<> reading = noteQueueIndexBuilt(&queue, &built);
     const bool builtMeanwhile = waitUntil([&built] { return built; });
-    go.release();
+    workers.release();
     await(std::move(reading));
     EXPECT_TRUE(builtMeanwhile) << "the index waited for the terminal's workers";
     const OfflineQueueIndex* index = await(queue.index());
@@ -715,17 +707,12 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsReadWhileThisThreadGoesOnAndKeepsWhat
                          stored(n, n < 3 ? SyncStatus::pending : SyncStatus::synced).toJson()));
     store.reset();
     store = openStore(); // the entries as a start finds them, in the file image
-    // The workers are held until the test has made its writes: one worker, kept busy.
-    QThreadPool* workers = &OfflineQueueReaders::pool();
-    const int workerCount = workers->maxThreadCount();
-    workers->setMaxThreadCount(1);
-    QSemaphore go;
-    auto holdWorkers = [&] { workers->start([&go] { go.acquire(); }); };
+    // The readers' workers are held until the test has made its writes.
 
     {
         SCOPED_TRACE("writes through the queue while the index is read");
         OfflineQueue queue(store);
-        holdWorkers();
+        tpos::testing::WorkerGate workers(OfflineQueueReaders::pool());
         queue.preload();
         QCoro::Task<const OfflineQueueIndex*> reading = queue.index();
         EXPECT_FALSE(reading.isReady()) << "the index is read on workers, not on this thread";
@@ -737,7 +724,7 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsReadWhileThisThreadGoesOnAndKeepsWhat
         QCoro::Task<OfflineQueueEntry> again =
             other.enqueue(QStringLiteral("pos_invoice"), QStringLiteral("inv-1"), QStringLiteral("create"),
                           Json::object(), QStringLiteral("pos_invoice:create:inv-1"));
-        go.release();
+        workers.release();
         await(std::move(sent));
         const OfflineQueueEntry added = await(std::move(sold));
         EXPECT_EQ(await(std::move(again)).id, QStringLiteral("e-0001")) << "the stored entry under the key";
@@ -753,16 +740,15 @@ TEST_F(BoxOfflineStoreTest, TheQueueIndexIsReadWhileThisThreadGoesOnAndKeepsWhat
         store.reset();
         store = openStore();
         OfflineQueue queue(store);
-        holdWorkers();
+        tpos::testing::WorkerGate workers(OfflineQueueReaders::pool());
         QCoro::Task<const OfflineQueueIndex*> reading = queue.index();
         EXPECT_FALSE(reading.isReady());
         await(store->remove(OfflineQueue::collection, QStringLiteral("e-0002")));
         QCoro::Task<> reloading = OfflineQueue::reloadLoaded(*store);
-        go.release();
+        workers.release();
         await(std::move(reloading));
         const OfflineQueueIndex* index = await(std::move(reading));
         EXPECT_FALSE(index->unsynced().contains(QStringLiteral("e-0002"))) << "read again after the rewrite";
         EXPECT_TRUE(index->unsynced().contains(QStringLiteral("e-0001")));
     }
-    workers->setMaxThreadCount(workerCount);
 }
