@@ -1315,6 +1315,17 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"restaurantNewAddition", "New addition: ", "إضافة جديدة: "},
     {"restaurantAlreadyPrinted", "Already printed", "تمت طباعته"},
     {"restaurantWaitingForKitchenPrinter", "Waiting for the kitchen printer", "بانتظار طابعة المطبخ"},
+    {"restaurantKitchenInDoubt", "May have printed in part: check with the kitchen",
+     "ربما طُبع جزء منه فقط: تحقق مع المطبخ"},
+    {"restaurantKitchenMayHavePartTitle", "The kitchen may have part of this order",
+     "ربما لدى المطبخ جزء من هذا الطلب فقط"},
+    {"restaurantKitchenMayHavePart",
+     "Printer “{printer}” stopped taking this order's kitchen ticket before its end, so it may have "
+     "printed only in part. Check with the kitchen, and send it again only if its paper is not whole.",
+     "توقفت الطابعة «{printer}» عن استلام طلب المطبخ لهذا الطلب قبل نهايته، فربما طُبع جزء منه فقط. "
+     "تحقق مع المطبخ، ولا تُعد إرساله إلا إذا لم تكن ورقته كاملة."},
+    {"restaurantKitchenSendAgain", "Checked, send again", "تحققت، أعد الإرسال"},
+    {"restaurantKitchenDoNotSendAgain", "Hold without it", "علّق دون إعادته"},
     {"restaurantOptions", "Options", "الخيارات"},
     {"restaurantNoModifiers", "No modifiers are available for this product.",
      "لا توجد إضافات متاحة لهذا المنتج."},

@@ -84,7 +84,7 @@ public:
         s.invoices = retail.invoices;
         s.invoiceRecords = retail.invoiceRecords;
         s.receipts = retail.receipts;
-        s.orderPrinter = std::make_shared<QueuedRestaurantOrderPrinter>(printers);
+        s.orderPrinter = std::make_shared<QueuedRestaurantOrderPrinter>(printers, printRun);
         s.queueNumbers = queueNumbers;
         s.printRun = printRun;
         s.payment = retail.payment;
