@@ -348,6 +348,11 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "{paper} did not print: printer “{printer}” cannot be reached. It will print by itself when the "
      "printer is back.",
      "تعذرت طباعة {paper}: تعذر الوصول إلى الطابعة «{printer}». ستتم الطباعة تلقائياً عند عودة الطابعة."},
+    {"paperWaitsForPrinter",
+     "{paper} did not print: printer “{printer}” cannot be reached. Nothing prints it by itself: print it "
+     "from the print queue once the printer is back.",
+     "تعذرت طباعة {paper}: تعذر الوصول إلى الطابعة «{printer}». لن تُطبع تلقائياً: اطبعها من طابور "
+     "الطباعة عند عودة الطابعة."},
     {"paperNoPrinter", "{paper} did not print: no printer is set up for it.",
      "تعذرت طباعة {paper}: لا توجد طابعة معدّة لها."},
     {"paperMayHavePrinted",

@@ -155,9 +155,10 @@ QCoro::Task<> RestaurantCartPanel::readKitchenPaper() {
                 const Json& items =
                     ReceiptValues::member(ReceiptValues::member(job.payload, "ticket"), "items");
                 if (!items.is_array()) continue;
+                // On its way or to be tried again it waits for the kitchen printer; part of it may
+                // be on paper, and nothing prints it again by itself: the kitchen is to be asked.
                 QSet<QString>& lines =
-                    (job.status == LocalPrintJobStatus::failed && job.uncertainResult) /*I76*/ ? inDoubt
-                                                                                               : awaiting;
+                    PrintRun::paperStateOf(job) == PaperState::mayHavePrinted ? inDoubt : awaiting;
                 for (const Json& item : items) {
                     const CartItem line = CartItem::fromJson(item);
                     if (line.quantity > 0) lines.insert(line.lineKey());

@@ -2,6 +2,7 @@
 
 #include "core/localization/translation_table.h"
 #include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/runs/print_run_events.h"
 #include "shared/ui/widgets/bidi_text.h"
 
@@ -75,7 +76,7 @@ QString PrintJobTexts::failure(const QString& stored) const {
 
 QString PrintJobTexts::failureOf(const LocalPrintJob& job) const {
     const QString said = failure(job.lastError.value_or(QString()));
-    if (said.isEmpty() || !job.uncertainResult) return said;
+    if (said.isEmpty() || PrintRun::paperStateOf(job) != PaperState::mayHavePrinted) return said;
     return said + QLatin1Char(' ') + screen("paperFailureMayHavePrinted");
 }
 
@@ -128,8 +129,11 @@ QString PrintJobTexts::listed(const std::vector<LocalPrintJob>& jobs) const {
 QString PrintJobTexts::attemptFailed(const LocalPrintJob& job) const {
     const std::optional<QString> printer = PrintRunEvents::printerNameOf(job);
     if (!printer) return screen("paperNoPrinter", "{paper}", paper(job));
-    QString text =
-        screen(job.uncertainResult ? "paperMayHavePrinted" : "paperWillPrintWhenBack", "{paper}", paper(job));
+    const PaperState state = PrintRun::paperStateOf(job);
+    QString text = screen(state == PaperState::mayHavePrinted    ? screenKey("paperMayHavePrinted")
+                          : state == PaperState::waitsForSomeone ? screenKey("paperWaitsForPrinter")
+                                                                 : screenKey("paperWillPrintWhenBack"),
+                          "{paper}", paper(job));
     return text.replace(QStringLiteral("{printer}"), ownDirectionIsland(*printer));
 }
 

@@ -56,9 +56,10 @@ public:
     QString listed(const LocalPrintJob& job) const;
     QString listed(const std::vector<LocalPrintJob>& jobs) const;
 
-    // The warning of a failed attempt, for every kind of job: it prints by itself once the printer is
-    // back, or, when it may have printed (a part of it, or all), a manager should look at the print
-    // queue before it prints again.
+    // The warning of a failed attempt, for every kind of job, by where its paper stands
+    // (PrintRun::paperStateOf): it prints by itself once the printer is back; nothing prints it by
+    // itself (a receipt printed only when asked), so it is printed from the print queue; or it may
+    // have printed (a part of it, or all) and a manager should look at the print queue first.
     QString attemptFailed(const LocalPrintJob& job) const;
     // The warnings of these failed jobs, one a line, the first `shown` of them and then "and 3 more".
     QString attemptsFailed(const std::vector<LocalPrintJob>& jobs, int shown) const;

@@ -223,6 +223,15 @@ TEST(PrintJobTexts, EveryJobReadsAsItsKindAndNumber) {
                         .endsWith(QStringLiteral("It will print by itself when the printer is back.")));
         all.push_back(job);
     }
+    // A receipt printed only when asked that did not reach its printer waits for a person: nothing
+    // prints it by itself once the printer is back.
+    LocalPrintJob byHand = all[0];
+    byHand.payload["receipt_settings"]["auto_print"] = false;
+    EXPECT_EQ(
+        PrintJobTexts(QStringLiteral("en")).attemptFailed(byHand),
+        QStringLiteral("The receipt of order \u20661-00021\u2069 did not print: printer “\u2068Front\u2069” "
+                       "cannot be reached. Nothing prints it by itself: print it from the print queue once "
+                       "the printer is back."));
     EXPECT_EQ(PrintJobTexts(QStringLiteral("en")).listed(std::vector<LocalPrintJob>{all[4], all[5]}),
               QStringLiteral("Shift report \u20661003\u2069, Test print"));
 

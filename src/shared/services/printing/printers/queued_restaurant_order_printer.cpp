@@ -54,7 +54,7 @@ QueuedRestaurantOrderPrinter::ticketsInDoubt(QString order) {
     if (!_run) co_return inDoubt;
     for (const LocalPrintJob& job : co_await _run->unprintedJobsOf(std::move(order))) {
         if (job.type != QLatin1String("kitchen_ticket") ||
-            !(job.status == LocalPrintJobStatus::failed && job.uncertainResult) /*I76*/)
+            PrintRun::paperStateOf(job) != PaperState::mayHavePrinted)
             continue;
         inDoubt.push_back({job.id, PrintRunEvents::printerNameOf(job).value_or(QString())});
     }
