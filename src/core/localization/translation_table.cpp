@@ -343,7 +343,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"paperShiftReport", "The shift report", "تقرير الوردية"},
     {"paperShiftReportOfShift", "The report of shift {shift}", "تقرير الوردية {shift}"},
     {"paperTestPage", "The test page", "صفحة الاختبار"},
-    {"paperAndMore", "And {count} more.", "و{count} غيرها."},
+    {"paperAndMore", "And {count} more.", "و{count} أخرى."},
     {"paperWillPrintWhenBack",
      "{paper} did not print: printer “{printer}” cannot be reached. It will print by itself when the "
      "printer is back.",
@@ -1320,8 +1320,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"restaurantNewAddition", "New addition: ", "إضافة جديدة: "},
     {"restaurantAlreadyPrinted", "Already printed", "تمت طباعته"},
     {"restaurantWaitingForKitchenPrinter", "Waiting for the kitchen printer", "بانتظار طابعة المطبخ"},
-    {"restaurantKitchenInDoubt", "May have printed in part: check with the kitchen",
-     "ربما طُبع جزء منه فقط: تحقق مع المطبخ"},
+    {"restaurantKitchenInDoubt", "Printed in part? Ask the kitchen", "طُبع جزئياً؟ اسأل المطبخ"},
     {"restaurantKitchenMayHavePartTitle", "The kitchen may have part of this order",
      "ربما لدى المطبخ جزء من هذا الطلب فقط"},
     {"restaurantKitchenMayHavePart",

@@ -5,6 +5,7 @@
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
+#include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -327,7 +328,8 @@ TEST_F(RestaurantPosPageUi, ALineNameIsDrawnInItsOwnRoom) {
 
 // What the kitchen has of a line reads whole beside the line's buttons, on the line with options too
 // (it has the most buttons, so the least room): a status with no room beside the total stands on its
-// own line under it rather than lose its end.
+// own line under it rather than lose its end. So for each word of a sent part: printed, waiting for
+// the kitchen printer, printed in part.
 TEST_F(RestaurantPosPageUi, ALinesKitchenStatusReadsWhole) {
     const ScopedAppTheme theme;
     QSet<QString> added;
@@ -338,32 +340,59 @@ TEST_F(RestaurantPosPageUi, ALinesKitchenStatusReadsWhole) {
         }
     ASSERT_EQ(cart->state().items.size(), 2u);
     cart->markKitchenDispatched(false);
-    for (const CartItem& item : std::vector<CartItem>(cart->state().items))
+    Json sent = Json::array();
+    for (const CartItem& item : std::vector<CartItem>(cart->state().items)) {
+        sent.push_back(item.toJson());
         cart->updateQuantity(item.lineKey(), item.quantity + 1);
-    for (const CartLayout& c : cartLayouts) {
-        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
-        openRestaurant(c.language, c.size);
-        ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 4; }));
-        settleUi();
-        int statuses = 0;
-        for (QFrame* card : panel()->lineCards()) {
-            for (const char* kind : {"LinePrinted", "LineChange"}) {
-                auto* status = card->findChild<ElidedLabel*>(QString::fromLatin1(kind));
-                if (!status) continue;
-                ++statuses;
-                SCOPED_TRACE(status->text().toStdString());
-                const QStringList shown = status->shownLines();
-                EXPECT_EQ(shown.join(QLatin1Char(' ')), status->text()) << "the whole status, not cut";
-                for (const QString& line : shown)
-                    EXPECT_LE(status->fontMetrics().horizontalAdvance(line), status->contentsRect().width());
-                EXPECT_GE(status->height(), status->heightForWidth(status->width()))
-                    << "every line shown is in sight";
-            }
+    }
+    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>());
+    const struct {
+        const char* sentStatus;
+        std::optional<bool> ticketInDoubt; // none: the ticket printed
+    } tickets[] = {
+        {"LinePrinted", std::nullopt}, {"LineAwaitingKitchen", false}, {"LineKitchenInDoubt", true}};
+    for (const auto& ticket : tickets) {
+        if (ticket.ticketInDoubt) {
+            LocalPrintJob job;
+            job.id = QStringLiteral("kitchen:%1:initial:grill").arg(*cart->state().sessionId);
+            job.type = QStringLiteral("kitchen_ticket");
+            job.invoiceReference = cart->state().sessionId;
+            job.status = LocalPrintJobStatus::failed;
+            job.uncertainResult = *ticket.ticketInDoubt;
+            job.payload = Json{{"printer", printfx::printer("grill", "Grill", Json::object())},
+                               {"ticket", Json{{"items", sent}}}};
+            await(PrintJobStore(store, clock).put(job));
         }
-        EXPECT_EQ(statuses, 4) << "two parts sent, two new";
-        delete window;
-        window = nullptr;
-        settleUi();
+        for (const CartLayout& c : cartLayouts) {
+            SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()) + " " +
+                         ticket.sentStatus);
+            openRestaurant(c.language, c.size);
+            ASSERT_TRUE(waitUntil([&] {
+                return panel()->lineCards().size() == 4 && panel()->lineCards()[0]->findChild<ElidedLabel*>(
+                                                               QString::fromLatin1(ticket.sentStatus));
+            }));
+            settleUi();
+            int statuses = 0;
+            for (QFrame* card : panel()->lineCards()) {
+                for (const char* kind : {ticket.sentStatus, "LineChange"}) {
+                    auto* status = card->findChild<ElidedLabel*>(QString::fromLatin1(kind));
+                    if (!status) continue;
+                    ++statuses;
+                    SCOPED_TRACE(status->text().toStdString());
+                    const QStringList shown = status->shownLines();
+                    EXPECT_EQ(shown.join(QLatin1Char(' ')), status->text()) << "the whole status, not cut";
+                    for (const QString& line : shown)
+                        EXPECT_LE(status->fontMetrics().horizontalAdvance(line),
+                                  status->contentsRect().width());
+                    EXPECT_GE(status->height(), status->heightForWidth(status->width()))
+                        << "every line shown is in sight";
+                }
+            }
+            EXPECT_EQ(statuses, 4) << "two parts sent, two new";
+            delete window;
+            window = nullptr;
+            settleUi();
+        }
     }
 }
 
@@ -585,8 +614,7 @@ TEST_F(RestaurantPosPageUi, ATicketCutOffPartWayIsToldAndSentAgainOnceTheKitchen
 
     reopen();
     ASSERT_TRUE(waitUntil([&] {
-        return labelOf(panel()->lineCards()[0], "LineKitchenInDoubt") ==
-               "May have printed in part: check with the kitchen";
+        return labelOf(panel()->lineCards()[0], "LineKitchenInDoubt") == "Printed in part? Ask the kitchen";
     })) << labelOf(panel()->lineCards()[0], "LineAwaitingKitchen").toStdString();
     EXPECT_EQ(labelOf(panel()->lineCards()[0], "LineAwaitingKitchen"), "");
     EXPECT_EQ(panel()

@@ -7,6 +7,7 @@
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/services/printing/transport/tcp_printer_transport.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -962,19 +963,32 @@ TEST_F(PrinterSettingsUi, Screenshots) {
             openPrinters(language, [&lan](ProviderContainer& providers) { lan.install(providers); });
             seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
             seedPrinter(QStringLiteral("Kitchen"), QStringLiteral("kitchen"));
+            LocalPrintJob stopped = seededJob(QStringLiteral("stopped"), LocalPrintJobStatus::failed, 4);
+            stopped.lastError = TcpPrinterTransport::stoppedTakingText();
+            stopped.uncertainResult = true;
+            stopped.attemptCount = 1;
+            stopped.lastAttemptAt = stopped.createdAt.addSeconds(2);
+            putJob(stopped);
             LocalPrintJob cutOff = seededJob(QStringLiteral("cut-off"), LocalPrintJobStatus::failed, 3);
             cutOff.lastError = PrintRun::staleError;
             cutOff.uncertainResult = true;
             cutOff.attemptCount = 1;
+            cutOff.lastAttemptAt = cutOff.createdAt.addSeconds(1);
             putJob(cutOff);
             LocalPrintJob refused = seededJob(QStringLiteral("refused"), LocalPrintJobStatus::failed, 2);
             refused.lastError = QStringLiteral("Connection refused");
             refused.attemptCount = 2;
+            refused.lastAttemptAt = refused.createdAt.addSeconds(45);
             putJob(refused);
             putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
             // More than a page, so the queue shows its pager.
-            for (int i = 0; i < 22; ++i)
-                putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
+            for (int i = 0; i < 22; ++i) {
+                LocalPrintJob done =
+                    seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i);
+                done.attemptCount = 1;
+                done.lastAttemptAt = done.createdAt.addSeconds(1);
+                putJob(done);
+            }
             seeded = true;
         } else {
             start({}, [language, &lan](ProviderContainer& providers) {
@@ -1004,7 +1018,8 @@ TEST_F(PrinterSettingsUi, Screenshots) {
         terminal->window.resize(1024, 600);
         ASSERT_TRUE(waitUntil([&] { return queueList()->view()->width() < 900; }));
         settleUi();
-        scroll->verticalScrollBar()->setValue(queueList()->mapTo(scroll->widget(), QPoint(0, 0)).y() - 140);
+        // From the second row: the failed ones, the one cut off by a printer that stopped among them.
+        scroll->verticalScrollBar()->setValue(queueList()->mapTo(scroll->widget(), QPoint(0, 0)).y() + 60);
         shoot(QStringLiteral("print_queue_1024x600_%1").arg(lang));
         terminal->window.resize(1280, 720);
         ASSERT_TRUE(waitUntil([&] { return queueList()->view()->width() >= 900; }));

@@ -242,7 +242,7 @@ TEST(PrintJobTexts, EveryJobReadsAsItsKindAndNumber) {
     EXPECT_EQ(lines[0], PrintJobTexts(QStringLiteral("en")).attemptFailed(all[0]));
     EXPECT_EQ(lines[3], QStringLiteral("And 3 more."));
     EXPECT_EQ(PrintJobTexts(QStringLiteral("ar")).attemptsFailed(all, 3).split(QLatin1Char('\n')).last(),
-              QStringLiteral("و3 غيرها."));
+              QStringLiteral("و3 أخرى."));
     EXPECT_EQ(PrintJobTexts(QStringLiteral("en"))
                   .attemptsFailed({all[0], all[1], all[2]}, 3)
                   .count(QLatin1Char('\n')),
