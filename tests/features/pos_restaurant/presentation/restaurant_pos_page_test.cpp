@@ -5,7 +5,6 @@
 #include "features/modifiers/presentation/modifier_selection_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
 #include "features/pos_restaurant/presentation/restaurant_texts.h"
-#include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/widgets/app_button.h"
 #include "shared/ui/widgets/app_dialog.h"
@@ -352,17 +351,7 @@ TEST_F(RestaurantPosPageUi, ALinesKitchenStatusReadsWhole) {
     } tickets[] = {
         {"LinePrinted", std::nullopt}, {"LineAwaitingKitchen", false}, {"LineKitchenInDoubt", true}};
     for (const auto& ticket : tickets) {
-        if (ticket.ticketInDoubt) {
-            LocalPrintJob job;
-            job.id = QStringLiteral("kitchen:%1:initial:grill").arg(*cart->state().sessionId);
-            job.type = QStringLiteral("kitchen_ticket");
-            job.invoiceReference = cart->state().sessionId;
-            job.status = LocalPrintJobStatus::failed;
-            job.uncertainResult = *ticket.ticketInDoubt;
-            job.payload = Json{{"printer", printfx::printer("grill", "Grill", Json::object())},
-                               {"ticket", Json{{"items", sent}}}};
-            await(PrintJobStore(store, clock).put(job));
-        }
+        if (ticket.ticketInDoubt) putFailedKitchenTicket(sent, *ticket.ticketInDoubt);
         for (const CartLayout& c : cartLayouts) {
             SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()) + " " +
                          ticket.sentStatus);

@@ -1,7 +1,6 @@
 #include "core/utils/detached_task.h"
 #include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
-#include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "support/currency_signs.h"
@@ -150,15 +149,8 @@ TEST_F(RestaurantScreensUi, ScreenshotsOfLinesWaitingForTheKitchenPrinter) {
         await(cart->clear());
         restaurant->clearCustomerAndTable();
         ringUpSentOrder();
-        LocalPrintJob ticket;
-        ticket.id = QStringLiteral("kitchen:%1:initial:grill").arg(*cart->state().sessionId);
-        ticket.type = QStringLiteral("kitchen_ticket");
-        ticket.invoiceReference = cart->state().sessionId;
-        ticket.status = LocalPrintJobStatus::failed;
-        ticket.lastError = QStringLiteral("Connection refused");
-        ticket.payload = Json{{"ticket", Json{{"items", Json::array({cart->state().items[0].toJson(),
-                                                                     cart->state().items[1].toJson()})}}}};
-        await(PrintJobStore(store, clock).put(ticket));
+        putFailedKitchenTicket(
+            Json::array({cart->state().items[0].toJson(), cart->state().items[1].toJson()}), false);
         openRestaurant(language);
         ASSERT_TRUE(
             waitUntil([&] { return restaurantPage->cartPanel()->linesAwaitingKitchen().size() == 2; }));
@@ -180,18 +172,8 @@ TEST_F(RestaurantScreensUi, ScreenshotsOfATicketThatMayHavePrintedInPart) {
             await(cart->clear());
             restaurant->clearCustomerAndTable();
             ringUpSentOrder();
-            LocalPrintJob ticket;
-            ticket.id = QStringLiteral("kitchen:%1:initial:grill").arg(*cart->state().sessionId);
-            ticket.type = QStringLiteral("kitchen_ticket");
-            ticket.invoiceReference = cart->state().sessionId;
-            ticket.status = LocalPrintJobStatus::failed;
-            ticket.uncertainResult = true;
-            ticket.lastError = QStringLiteral("The printer stopped taking the job before its end.");
-            ticket.payload =
-                Json{{"printer", printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"))},
-                     {"ticket", Json{{"items", Json::array({cart->state().items[0].toJson(),
-                                                            cart->state().items[1].toJson()})}}}};
-            await(PrintJobStore(store, clock).put(ticket));
+            putFailedKitchenTicket(
+                Json::array({cart->state().items[0].toJson(), cart->state().items[1].toJson()}), true);
             openRestaurant(language, size);
             ASSERT_TRUE(waitUntil([&] { return restaurantPage->cartPanel()->linesInDoubt().size() == 2; }));
             const QString suffix = (size.width() < 1280 ? QStringLiteral("1024x600_") : QString()) +
