@@ -86,11 +86,6 @@ public:
     }
     QString printQueueSubtitle() const { return screen("settingsPrintQueueSubtitle"); }
     QString noPrintJobs() const { return screen("settingsNoPrintJobs"); }
-    QString kitchenTicketJob() const { return screen("settingsKitchenTicketJob"); }
-    QString customerReceiptJob() const { return screen("settingsCustomerReceiptJob"); }
-    QString reprintJob() const { return screen("settingsReprintJob"); }
-    QString orderCopyJob() const { return screen("settingsOrderCopyJob"); }
-    QString shiftReportJob() const { return screen("settingsShiftReportJob"); }
     QString printJobPending() const { return screen("settingsPrintJobPending"); }
     QString printJobPrinting() const { return screen("settingsPrintJobPrinting"); }
     QString printJobFailed() const { return screen("settingsPrintJobFailed"); }
