@@ -68,6 +68,9 @@ public:
     QString invoicesPrevious() const { return screen("invoicesPrevious"); }
     QString invoicesNext() const { return screen("invoicesNext"); }
     QString invoicesNoStuckJobs() const { return screen("invoicesNoStuckJobs"); }
+    QString invoicesStuckLeftUnprinted(int count) const {
+        return screen("invoicesStuckLeftUnprinted", "{count}", QString::number(count));
+    }
     QString invoicesStuckReturned(const QString& count) const {
         return screen("invoicesStuckReturned", "{count}", count);
     }

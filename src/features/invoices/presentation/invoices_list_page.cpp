@@ -583,7 +583,9 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
         PrintRun::StuckJobs stuck = co_await std::move(requeue);
         int returned = stuck.requeued;
         QStringList returnedIds(stuck.requeuedIds.begin(), stuck.requeuedIds.end());
-        // What may be on paper already is named and prints again only once the cashier has looked.
+        // What may be on paper already is named and prints again only once the cashier has looked;
+        // what the cashier skips stays unprinted, and is counted as such.
+        int leftUnprinted = 0;
         if (!stuck.uncertain.empty() && guard) {
             const PrintJobTexts paper(this);
             ConfirmDialogOptions options;
@@ -600,6 +602,8 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
                 }
                 auto confirming = run->requeueConfirmed(std::move(ids));
                 returned += co_await std::move(confirming);
+            } else {
+                leftUnprinted = static_cast<int>(stuck.uncertain.size());
             }
         }
         // The cashier waits for the paper: what went back prints now, and what did not print is
@@ -617,13 +621,18 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
             }
         }
         if (guard) {
+            QStringList said;
             if (!notPrinted.empty())
-                AppToast::show(this, notPrintedWarning(notPrinted, returned), ToastKind::warning);
-            else if (returned < 1)
+                said << notPrintedWarning(notPrinted);
+            else if (returned >= 1)
+                said << texts.invoicesStuckReturned(QString::number(returned));
+            if (leftUnprinted > 0) said << texts.invoicesStuckLeftUnprinted(leftUnprinted);
+            if (said.isEmpty())
                 AppToast::show(this, texts.invoicesNoStuckJobs(), ToastKind::success);
             else
-                AppToast::show(this, texts.invoicesStuckReturned(QString::number(returned)),
-                               ToastKind::success);
+                AppToast::show(this, said.join(QLatin1Char('\n')),
+                               notPrinted.empty() && leftUnprinted == 0 ? ToastKind::success
+                                                                        : ToastKind::warning);
         }
     } catch (const std::exception& failure) {
         if (guard)
@@ -635,17 +644,8 @@ QCoro::Task<> InvoicesListPage::printStuckInvoices() {
     refreshBusyMarks();
 }
 
-QString InvoicesListPage::notPrintedWarning(const std::vector<LocalPrintJob>& jobs, int returned) const {
-    const PrintJobTexts paper(this);
-    QStringList lines;
-    for (const LocalPrintJob& job : jobs) {
-        if (!PrintJobTexts::isCashiersPaper(job)) continue;
-        if (lines.size() == maxNotPrintedLines) break;
-        lines << paper.attemptFailed(job);
-    }
-    // Only other paper (a shift report) failed: the count, as a warning.
-    if (lines.isEmpty()) return InvoiceTexts(this).invoicesStuckReturned(QString::number(returned));
-    return lines.join(QLatin1Char('\n'));
+QString InvoicesListPage::notPrintedWarning(const std::vector<LocalPrintJob>& jobs) const {
+    return PrintJobTexts(this).attemptsFailed(jobs, maxNotPrintedLines);
 }
 
 QString InvoicesListPage::failureText(const std::exception& error, const QString& languageCode) {

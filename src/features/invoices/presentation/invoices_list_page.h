@@ -93,7 +93,7 @@ public:
 
     // The refusal's text after the action's prefix: the message, else its code, else "Unknown error".
     static QString failureText(const std::exception& error, const QString& languageCode);
-    // Lines of the warning of stuck jobs that failed again.
+    // Stuck jobs that failed again named in the warning; the others are counted after them.
     static constexpr int maxNotPrintedLines = 3;
 
 protected:
@@ -103,9 +103,10 @@ private:
     // The cashiers' and register's names in the screen's language, from the staff records of the
     // last load and the register context as it is now.
     InvoiceShownNames shownNames() const;
-    // The warning of returned jobs whose attempt failed again: a sale's warning for each receipt
-    // or kitchen ticket (the printer, and whether it prints by itself once back).
-    QString notPrintedWarning(const std::vector<LocalPrintJob>& jobs, int returned) const;
+    // The warning of returned jobs whose attempt failed again: a sale's warning for each, whatever
+    // its kind (the printer, and whether it prints by itself once back or may have printed), the
+    // first `maxNotPrintedLines` of them and then how many more.
+    QString notPrintedWarning(const std::vector<LocalPrintJob>& jobs) const;
     void showState();
     // Table or cards for the list's width.
     void fitRowsToWidth();

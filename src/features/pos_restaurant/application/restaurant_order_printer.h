@@ -6,6 +6,9 @@
 
 #include <qcorotask.h>
 
+#include <QString>
+#include <vector>
+
 namespace tpos {
 
 // Where print and hold sends an open restaurant order. The program's printer (the print queue of
@@ -24,6 +27,20 @@ public:
     virtual QCoro::Task<bool> enqueueOpenOrderReceipt(Json printers, PosInvoice order) = 0;
     // Starts printing what waits in the queue, without waiting for it.
     virtual void printPendingInBackground() = 0;
+
+    // A kitchen ticket of the order that its printer stopped taking part-way: the kitchen may have
+    // a part of it, or all of it.
+    struct TicketInDoubt {
+        QString id;
+        QString printer; // the kitchen printer's name
+    };
+    // The kitchen tickets of `order` (the cart session) that may have printed only in part, oldest
+    // first. They are never sent again by themselves.
+    virtual QCoro::Task<std::vector<TicketInDoubt>> ticketsInDoubt(QString order) = 0;
+    // Sends these tickets again once the cashier has checked with the kitchen: each goes back to
+    // the queue as the same ticket (never a second one), once; a ticket that printed or is on its
+    // way meanwhile is left as it is. How many went back; the caller starts printing.
+    virtual QCoro::Task<int> sendAgain(std::vector<QString> ticketIds) = 0;
 };
 
 extern const Provider<RestaurantOrderPrinter> restaurantOrderPrinterProvider;

@@ -118,6 +118,9 @@ QCoro::Task<RestaurantPrintAndHold::Result> RestaurantPrintAndHold::run(Restaura
         result.kitchenUnsent = !kitchenDone;
     }
 
+    // What the cashier confirmed after checking with the kitchen: the same tickets, once each.
+    if (!context.sendAgain.empty()) result.sentAgain = co_await _c.printer->sendAgain(context.sendAgain);
+
     bool copyPrintedNow = false;
     if (context.order.serviceType == ServiceType::delivery && !cart.customerCopyPrinted) {
         const bool copyHasPrinter = co_await _c.printer->enqueueOpenOrderReceipt(printers, invoice);

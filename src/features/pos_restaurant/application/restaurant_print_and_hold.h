@@ -12,6 +12,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tpos {
 
@@ -28,13 +29,17 @@ struct RestaurantOrderContext {
     std::optional<QString> shiftId;
     RestaurantPosState order;
     QString languageCode = QStringLiteral("ar");
+    // Kitchen tickets of this order that may have printed only in part, to send again: the
+    // cashier checked with the kitchen and said so (RestaurantOrderPrinter::ticketsInDoubt).
+    std::vector<QString> sendAgain;
 };
 
 // Print and hold of the restaurant screen, without widgets: gives the order its queue number the
 // first time, queues kitchen tickets for what changed since the kitchen last had it (removals as
 // negative quantities), queues the customer's copy of a delivery order once, records what the
-// kitchen has now, starts printing and parks the order with its label and restaurant context.
-// Changes no kitchen printer takes stay unsent and are offered again next time.
+// kitchen has now, sends again the tickets in doubt the cashier confirmed, starts printing and
+// parks the order with its label and restaurant context. Changes no kitchen printer takes stay
+// unsent and are offered again next time.
 class RestaurantPrintAndHold {
 public:
     struct Collaborators {
@@ -58,6 +63,8 @@ public:
         bool kitchenUnsent = false;
         // The delivery customer's copy was queued with no customer printer to print it.
         bool copyWithoutPrinter = false;
+        // Tickets in doubt that went back to the kitchen printer's queue.
+        int sentAgain = 0;
     };
 
     explicit RestaurantPrintAndHold(Collaborators collaborators);

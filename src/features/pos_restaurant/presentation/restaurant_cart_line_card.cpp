@@ -103,6 +103,9 @@ QVBoxLayout* RestaurantCartLineCard::nameAndFigures(const CartItem& line, const 
     if (part.showsChangeLabel) {
         status = texts.lineChange(part.change);
         statusName = QStringLiteral("LineChange");
+    } else if (part.sent && state.kitchenInDoubt) {
+        status = texts.kitchenInDoubt();
+        statusName = QStringLiteral("LineKitchenInDoubt");
     } else if (part.sent && state.awaitingKitchen) {
         status = texts.waitingForKitchenPrinter();
         statusName = QStringLiteral("LineAwaitingKitchen");

@@ -39,6 +39,7 @@ class RestaurantCartLineCard : public QFrame {
 public:
     struct State {
         bool awaitingKitchen = false; // a sent part whose kitchen ticket waits in the print queue
+        bool kitchenInDoubt = false;  // ... whose ticket may have printed only in part
         bool hasOptions = false;      // the product offers options: the options button shows
         bool loadingOptions = false;  // its options are being read: the button turns
     };

@@ -138,9 +138,11 @@ QCoro::Task<> RestaurantCartPanel::readKitchenPaper() {
     const PageGuard guard(this);
     std::shared_ptr<PrintRun> run = _s.printRun;
     QSet<QString> awaiting;
+    QSet<QString> inDoubt;
     do {
         _readKitchenAgain = false;
         awaiting.clear();
+        inDoubt.clear();
         const Cart& cart = _s.cart->state();
         const std::optional<QString> order = cart.sessionId;
         if (!order || !cart.hasKitchenDispatch()) continue;
@@ -153,19 +155,25 @@ QCoro::Task<> RestaurantCartPanel::readKitchenPaper() {
                 const Json& items =
                     ReceiptValues::member(ReceiptValues::member(job.payload, "ticket"), "items");
                 if (!items.is_array()) continue;
+                // On its way or to be tried again it waits for the kitchen printer; part of it may
+                // be on paper, and nothing prints it again by itself: the kitchen is to be asked.
+                QSet<QString>& lines =
+                    PrintRun::paperStateOf(job) == PaperState::mayHavePrinted ? inDoubt : awaiting;
                 for (const Json& item : items) {
                     const CartItem line = CartItem::fromJson(item);
-                    if (line.quantity > 0) awaiting.insert(line.lineKey());
+                    if (line.quantity > 0) lines.insert(line.lineKey());
                 }
             }
         } catch (const std::exception&) {
             if (!guard) co_return;
             awaiting = _awaitingKitchen; // unread: the lines keep what they said
+            inDoubt = _kitchenInDoubt;
         }
     } while (_readKitchenAgain);
     _readingKitchen = false;
-    if (awaiting == _awaitingKitchen) co_return;
+    if (awaiting == _awaitingKitchen && inDoubt == _kitchenInDoubt) co_return;
     _awaitingKitchen = awaiting;
+    _kitchenInDoubt = inDoubt;
     rebuild();
 }
 
@@ -445,6 +453,7 @@ QFrame* RestaurantCartPanel::lineCard(const CartItem& line, const RestaurantCart
     const CartItem copy = line;
     RestaurantCartLineCard::State state;
     state.awaitingKitchen = _awaitingKitchen.contains(key);
+    state.kitchenInDoubt = _kitchenInDoubt.contains(key);
     state.hasOptions = lineHasOptions(line);
     state.loadingOptions = _loadingOptions == key;
     RestaurantCartLineCard::Actions actions;

@@ -75,6 +75,8 @@ public:
     const std::optional<QString>& loadingOptionsLine() const { return _loadingOptions; }
     // The line keys of this order whose kitchen ticket waits in the print queue, as last read.
     const QSet<QString>& linesAwaitingKitchen() const { return _awaitingKitchen; }
+    // ... and those whose ticket may have printed only in part (its printer stopped taking it).
+    const QSet<QString>& linesInDoubt() const { return _kitchenInDoubt; }
     // Whether the print queue is being read for them.
     bool readingKitchenPaper() const { return _readingKitchen; }
 
@@ -89,7 +91,8 @@ private:
     void addTotals(const Cart& cart, const RestaurantTexts& texts);
     QAbstractButton* completeOrderButton(const Cart& cart, const RestaurantTexts& texts);
     void addDiscountAndHold(const RestaurantTexts& texts, bool hasLines);
-    // Reads again which lines' tickets wait in the print queue; rebuilds when that changed.
+    // Reads again which lines' tickets wait in the print queue, and which may have printed only in
+    // part; rebuilds when that changed.
     QCoro::Task<> readKitchenPaper();
     QFrame* lineCard(const CartItem& line, const RestaurantCartPart& part, const RestaurantTexts& texts);
     bool lineHasOptions(const CartItem& line) const;
@@ -102,6 +105,7 @@ private:
     std::optional<QString> _loadingOptions;
     bool _editing = false;
     QSet<QString> _awaitingKitchen;
+    QSet<QString> _kitchenInDoubt;
     bool _readingKitchen = false;
     bool _readKitchenAgain = false;
 

@@ -16,6 +16,7 @@
 #include "features/pos/presentation/product_grid_model.h"
 #include "features/pos/presentation/product_grid_view.h"
 #include "features/pos/presentation/selling_page_parts.h"
+#include "features/pos_restaurant/application/restaurant_order_printer.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
 #include "features/pos_restaurant/application/restaurant_print_and_hold.h"
 #include "features/pos_restaurant/presentation/pos_order_type_selector.h"
@@ -371,6 +372,11 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
     QString failure;
     RestaurantPrintAndHold::Result result;
     try {
+        // A ticket of this order that may be on paper in part is sent again only when the cashier,
+        // having checked with the kitchen, says so; a question dismissed holds nothing.
+        const std::optional<std::vector<QString>> sendAgain = co_await askToSendAgain();
+        if (!guard || !sendAgain) co_return;
+        order.sendAgain = *sendAgain;
         result = co_await RestaurantPrintAndHold(std::move(parts)).run(std::move(order));
     } catch (const std::exception& error) {
         failure = errorDisplayText(error, WidgetLanguage::of(this));
@@ -384,6 +390,34 @@ QCoro::Task<> RestaurantPosPage::holdCurrentOrder() {
     // so the cashier does not wait at the kitchen for a ticket that never comes.
     const QString unprinted = texts.heldWithoutPrinter(result.kitchenUnsent, result.copyWithoutPrinter);
     if (!unprinted.isEmpty()) AppToast::show(this, unprinted, ToastKind::warning);
+}
+
+QCoro::Task<std::optional<std::vector<QString>>> RestaurantPosPage::askToSendAgain() {
+    const std::optional<QString> order = _s.cart->state().sessionId;
+    std::vector<QString> ids;
+    if (!order) co_return ids;
+    const PageGuard guard(this);
+    std::shared_ptr<RestaurantOrderPrinter> printer = _orderPrinter;
+    const std::vector<RestaurantOrderPrinter::TicketInDoubt> inDoubt =
+        co_await printer->ticketsInDoubt(*order);
+    if (!guard) co_return std::nullopt;
+    if (inDoubt.empty()) co_return ids;
+    const RestaurantTexts texts(this);
+    QStringList names;
+    for (const RestaurantOrderPrinter::TicketInDoubt& ticket : inDoubt) {
+        ids.push_back(ticket.id);
+        const QString name = ownDirectionIsland(ticket.printer);
+        if (!ticket.printer.isEmpty() && !names.contains(name)) names << name;
+    }
+    ConfirmDialogOptions options;
+    options.confirmLabel = texts.kitchenSendAgain();
+    options.cancelLabel = texts.kitchenDoNotSendAgain();
+    auto asking = showAppConfirmDialog(this, texts.kitchenMayHavePart(names.join(texts.listSeparator())),
+                                       texts.kitchenMayHavePartTitle(), options);
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!guard || !answer) co_return std::nullopt;
+    if (!*answer) ids.clear();
+    co_return ids;
 }
 
 QCoro::Task<> RestaurantPosPage::switchToHeldOrder(QString heldOrderId) {

@@ -61,6 +61,10 @@ public:
     // True, with a word to the cashier, while print and hold runs.
     bool refuseWhileHolding();
     QCoro::Task<> holdCurrentOrder();
+    // The tickets of the current order that may have printed only in part, when the cashier, asked,
+    // says to send them again: none when there are none or the cashier holds the order without
+    // them; no answer when the question was dismissed (then nothing is held).
+    QCoro::Task<std::optional<std::vector<QString>>> askToSendAgain();
     QCoro::Task<> switchToHeldOrder(QString heldOrderId);
     QCoro::Task<> showHeldInvoices();
     QCoro::Task<> clearCart();

@@ -48,6 +48,16 @@ public:
     }
     QString alreadyPrinted() const { return screen("restaurantAlreadyPrinted"); }
     QString waitingForKitchenPrinter() const { return screen("restaurantWaitingForKitchenPrinter"); }
+    // A sent part whose ticket its printer stopped taking part-way.
+    QString kitchenInDoubt() const { return screen("restaurantKitchenInDoubt"); }
+    // Print and hold's question about such a ticket: the kitchen printers that stopped taking it.
+    QString kitchenMayHavePartTitle() const { return screen("restaurantKitchenMayHavePartTitle"); }
+    QString kitchenMayHavePart(const QString& printers) const {
+        return screen("restaurantKitchenMayHavePart", "{printer}", printers);
+    }
+    QString kitchenSendAgain() const { return screen("restaurantKitchenSendAgain"); }
+    QString kitchenDoNotSendAgain() const { return screen("restaurantKitchenDoNotSendAgain"); }
+    QString listSeparator() const { return screen("kitListSeparator"); }
     QString options() const { return screen("restaurantOptions"); }
     QString noModifiers() const { return screen("restaurantNoModifiers"); }
     QString deliveryFee() const { return screen("restaurantDeliveryFee"); }

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -27,9 +28,70 @@ constexpr int kQueueGlyphSide = 24;
 constexpr int kQueueGap = 12;
 
 // To the second: enough to tell the jobs of one sale apart and to match a job to its paper.
-QString queueCreationTime(const UtcTime& createdAt) {
-    return createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+QString queueLocalTime(const UtcTime& time) {
+    return time.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
+
+// Where a row's parts lie, laid out left to right (mirrored when drawn on a right-to-left page), and
+// its texts: the status badge before the controls, the words between the glyph and the badge, each
+// text wrapped to their width, so a row is as tall as its whole sentences.
+struct QueueRowLayout {
+    QString heading;
+    QString details;
+    QString failure;
+    QString status;
+    QFont headingFont;
+    QFont detailFont;
+    QFont badgeFont;
+    QRect glyph;
+    QRect badge;
+    int wordsLeft = 0;
+    int wordsWidth = 0;
+    int headingHeight = 0;
+    int detailsHeight = 0;
+    int failureHeight = 0;
+
+    static constexpr int margin = 10;
+    static constexpr int lineGap = 2;
+    static constexpr int wrapped = Qt::TextWordWrap;
+
+    int wordsHeight() const {
+        return headingHeight + lineGap + detailsHeight + (failure.isEmpty() ? 0 : lineGap + failureHeight);
+    }
+    int rowHeight() const { return std::max(PrintQueueDelegate::rowHeight, 2 * margin + wordsHeight()); }
+
+    static int heightOf(const QString& text, const QFont& font, int width) {
+        if (text.isEmpty()) return 0;
+        return QFontMetrics(font)
+            .boundingRect(QRect(0, 0, std::max(width, 1), 100000), wrapped, text)
+            .height();
+    }
+
+    // The row drawn in `row` (its height may still be the least one: only its width counts).
+    QueueRowLayout(const LocalPrintJob& job, const QRect& row, const QWidget* widget, const QFont& font)
+        : heading(PrintQueueDelegate::headingOf(job, widget)),
+          details(PrintQueueDelegate::detailsOf(job, widget)),
+          failure(PrintQueueDelegate::failureOf(job, widget)),
+          status(PrintQueueDelegate::statusOf(job, widget)),
+          headingFont(AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, font)),
+          detailFont(AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::regular, font)),
+          badgeFont(AppTheme::font(AppTheme::TextRole::caption, AppTheme::Weight::heavy, font)) {
+        const int side = kQueueGlyphSide;
+        glyph = QRect(row.left(), row.center().y() - side / 2, side, side);
+        const int controls = static_cast<int>(PrintQueueDelegate::actionsOf(job).size());
+        const int end = row.right() + 1 - controls * (PrintQueueDelegate::controlSize + 4);
+        const QFontMetrics badgeMetrics(badgeFont);
+        const int badgeWidth = badgeMetrics.horizontalAdvance(status) + 24;
+        const int badgeHeight = badgeMetrics.height() + 8;
+        badge = QRect(end - kQueueGap - badgeWidth, row.center().y() - badgeHeight / 2 + 1, badgeWidth,
+                      badgeHeight);
+        wordsLeft = glyph.right() + 1 + kQueueGap;
+        wordsWidth = std::max(0, badge.left() - kQueueGap - wordsLeft);
+        headingHeight = heightOf(heading, headingFont, wordsWidth);
+        detailsHeight = heightOf(details, detailFont, wordsWidth);
+        failureHeight = heightOf(failure, detailFont, wordsWidth);
+    }
+};
 
 AppTheme::Tone queueToneOf(LocalPrintJobStatus status) {
     if (status == LocalPrintJobStatus::failed) return AppTheme::Tone::error;
@@ -92,25 +154,20 @@ QRect PrintQueueDelegate::actionRect(const QRect& rowRect, const LocalPrintJob& 
 }
 
 QString PrintQueueDelegate::titleOf(const LocalPrintJob& job, const QWidget* context) {
-    const SettingsTexts texts(context);
-    if (job.type == QLatin1String("kitchen_ticket")) return texts.kitchenTicketJob();
-    if (job.type == QLatin1String("test_print")) return texts.printerTestPrint();
-    if (job.type == QLatin1String("shift_report")) return texts.shiftReportJob();
-    // The receipt kinds differ by their id.
-    if (job.id.startsWith(QLatin1String("reprint:"))) return texts.reprintJob();
-    if (job.id.startsWith(QLatin1String("open-order:"))) return texts.orderCopyJob();
-    return texts.customerReceiptJob();
+    return PrintJobTexts(context).kind(job);
 }
 
 QString PrintQueueDelegate::headingOf(const LocalPrintJob& job, const QWidget* context) {
-    const QString order = PrintJobTexts(context).order(job);
-    return order.isEmpty() ? titleOf(job, context) : titleOf(job, context) + QStringLiteral(" · ") + order;
+    return PrintJobTexts(context).listed(job);
 }
 
 QString PrintQueueDelegate::detailsOf(const LocalPrintJob& job, const QWidget* context) {
-    const SettingsTexts texts(context);
-    return texts.printAttempts() + QString::number(job.attemptCount) + QStringLiteral(" — ") +
-           leftToRightIsland(queueCreationTime(job.createdAt));
+    // The time of its last attempt, which its paper (or its failure) came from; before the first, the
+    // time it was queued.
+    const bool tried = job.lastAttemptAt.has_value();
+    return SettingsTexts(context).printAttemptsAt(
+        job.attemptCount, leftToRightIsland(queueLocalTime(tried ? *job.lastAttemptAt : job.createdAt)),
+        tried);
 }
 
 QString PrintQueueDelegate::failureOf(const LocalPrintJob& job, const QWidget* context) {
@@ -129,8 +186,16 @@ QString PrintQueueDelegate::statusOf(const LocalPrintJob& job, const QWidget* co
     return {};
 }
 
-QSize PrintQueueDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), rowHeight};
+int PrintQueueDelegate::rowHeightOf(const LocalPrintJob& job, int width, const QWidget* context,
+                                    const QFont& font) {
+    return QueueRowLayout(job, QRect(0, 0, width, rowHeight), context, font).rowHeight();
+}
+
+QSize PrintQueueDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const PrintQueueModel*>(index.model());
+    if (!model || !index.isValid()) return {option.rect.width(), rowHeight};
+    return {option.rect.width(),
+            rowHeightOf(model->jobAt(index.row()), option.rect.width(), option.widget, option.font)};
 }
 
 void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -152,29 +217,20 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 
     // Everything is laid out left to right, then mirrored for a right-to-left page.
+    const QueueRowLayout layout(job, row, option.widget, option.font);
     const auto visual = [&](const QRect& r) { return QStyle::visualRect(direction, row, r); };
-    const QRect glyph(row.left(), row.center().y() - kQueueGlyphSide / 2, kQueueGlyphSide, kQueueGlyphSide);
-    AppIcons::glyph(queueGlyphOf(job.status), color).paint(painter, visual(glyph));
+    AppIcons::glyph(queueGlyphOf(job.status), color).paint(painter, visual(layout.glyph));
 
-    const std::size_t controls = actionsOf(job).size();
-    int end = row.right() + 1 - static_cast<int>(controls) * (controlSize + 4);
     // The status badge, before the controls.
-    const QString status = statusOf(job, option.widget);
-    const QFont badgeFont = AppTheme::font(AppTheme::TextRole::caption, AppTheme::Weight::heavy, option.font);
-    const QFontMetrics badgeMetrics(badgeFont);
-    const int badgeWidth = badgeMetrics.horizontalAdvance(status) + 24;
-    const int badgeHeight = badgeMetrics.height() + 8;
-    const QRect badge(end - kQueueGap - badgeWidth, row.center().y() - badgeHeight / 2 + 1, badgeWidth,
-                      badgeHeight);
+    const int badgeHeight = layout.badge.height();
     QColor fill = color;
     fill.setAlphaF(0.12f);
     painter->setPen(Qt::NoPen);
     painter->setBrush(fill);
-    painter->drawRoundedRect(visual(badge), badgeHeight / 2.0, badgeHeight / 2.0);
-    painter->setFont(badgeFont);
+    painter->drawRoundedRect(visual(layout.badge), badgeHeight / 2.0, badgeHeight / 2.0);
+    painter->setFont(layout.badgeFont);
     painter->setPen(color);
-    painter->drawText(visual(badge), Qt::AlignCenter | Qt::TextSingleLine, status);
-    end = badge.left() - kQueueGap;
+    painter->drawText(visual(layout.badge), Qt::AlignCenter | Qt::TextSingleLine, layout.status);
 
     for (const PrintQueueAction action : actionsOf(job)) {
         const QRect control = actionRect(row, job, action, direction);
@@ -186,32 +242,23 @@ void PrintQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             .paint(painter, control.adjusted(11, 11, -11, -11));
     }
 
-    // The kind of document over the attempts and time, and why it failed when it did, at the
-    // reading start.
-    const int textStart = glyph.right() + 1 + kQueueGap;
-    const QRect words(textStart, row.top() + 10, std::max(0, end - textStart), row.height() - 20);
-    const QString failure = failureOf(job, option.widget);
-    const int lines = failure.isEmpty() ? 2 : 3;
-    const auto line = [&](int index) {
-        const int top = words.top() + words.height() * index / lines;
-        return visual(QRect(words.left(), top, words.width(),
-                            words.top() + words.height() * (index + 1) / lines - top));
-    };
-    const int alignment = static_cast<int>(QStyle::visualAlignment(direction, Qt::AlignLeading));
-    const auto draw = [&](const QRect& where, const QFont& font, const QString& text) {
+    // The kind of document and its number over the attempts and time, and why it failed when it
+    // did, at the reading start, each whole: a sentence too long for one line takes the next.
+    int top = row.top() + std::max(QueueRowLayout::margin, (row.height() - layout.wordsHeight()) / 2);
+    const int alignment = static_cast<int>(QStyle::visualAlignment(direction, Qt::AlignLeading)) |
+                          Qt::AlignTop | QueueRowLayout::wrapped;
+    const auto draw = [&](const QFont& font, const QString& text, int height) {
         painter->setFont(font);
-        painter->drawText(where, alignment | Qt::AlignVCenter,
-                          QFontMetrics(font).elidedText(text, Qt::ElideRight, where.width()));
+        painter->drawText(visual(QRect(layout.wordsLeft, top, layout.wordsWidth, height)), alignment, text);
+        top += height + QueueRowLayout::lineGap;
     };
     painter->setPen(AppTheme::color(AppTheme::Tone::onSurface));
-    draw(line(0), AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::bold, option.font),
-         headingOf(job, option.widget));
-    const QFont detailFont = AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::regular, option.font);
+    draw(layout.headingFont, layout.heading, layout.headingHeight);
     painter->setPen(AppTheme::color(AppTheme::Tone::secondary));
-    draw(line(1), detailFont, detailsOf(job, option.widget));
-    if (!failure.isEmpty()) {
+    draw(layout.detailFont, layout.details, layout.detailsHeight);
+    if (!layout.failure.isEmpty()) {
         painter->setPen(color);
-        draw(line(2), detailFont, failure);
+        draw(layout.detailFont, layout.failure, layout.failureHeight);
     }
     painter->restore();
 }
@@ -271,7 +318,9 @@ PrintQueueList::PrintQueueList(QWidget* parent)
     _view->setFocusPolicy(Qt::NoFocus);
     _view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _view->setUniformItemSizes(true);
+    // Rows grow with their texts, and are laid out again at a new width.
+    _view->setUniformItemSizes(false);
+    _view->setResizeMode(QListView::Adjust);
     _view->setMouseTracking(true);
     _view->viewport()->setAutoFillBackground(false);
     AppTheme::setSurface(_view, AppTheme::Surface::transparent);
@@ -317,9 +366,8 @@ int PrintQueueList::pageCount(qsizetype total) {
 
 void PrintQueueList::showPage(std::vector<LocalPrintJob> jobs, int page, qsizetype total) {
     _page = page;
-    const int rows = static_cast<int>(jobs.size());
     _model->setJobs(std::move(jobs));
-    _view->setFixedHeight(rows * PrintQueueDelegate::rowHeight);
+    fitRows();
     const int pages = pageCount(total);
     _pager->setVisible(pages >= 2);
     const SettingsTexts texts(this);
@@ -327,6 +375,20 @@ void PrintQueueList::showPage(std::vector<LocalPrintJob> jobs, int page, qsizety
     _newer->setAction(page > 0 ? std::function<void()>([this] { emit pageRequested(_page - 1); }) : nullptr);
     _older->setAction(page + 1 < pages ? std::function<void()>([this] { emit pageRequested(_page + 1); })
                                        : nullptr);
+}
+
+void PrintQueueList::fitRows() {
+    // The viewport follows the view once shown; the view itself is placed at once.
+    const int width = _view->contentsRect().width();
+    int height = 0;
+    for (const LocalPrintJob& job : _model->jobs())
+        height += PrintQueueDelegate::rowHeightOf(job, width, _view, _view->font());
+    _view->setFixedHeight(height);
+}
+
+void PrintQueueList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRows();
 }
 
 QRect PrintQueueList::actionRect(int row, PrintQueueAction action) const {

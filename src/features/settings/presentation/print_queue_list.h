@@ -36,13 +36,14 @@ private:
     std::vector<LocalPrintJob> _jobs;
 };
 
-// Draws a job as the queue shows it: the status glyph, the kind of document, the attempts and the
-// time it was made, why it failed when it did, the status badge, and the row's 44 x 44 controls at
-// the end.
-// A tap on a control reports it.
+// Draws a job as the queue shows it: the status glyph, the kind of document and its number, the
+// attempts and the time of the last one, why it failed when it did, the status badge, and the row's
+// 44 x 44 controls at the end. Every text is shown whole, wrapped: a row is as tall as its texts
+// need, and never less than `rowHeight`. A tap on a control reports it.
 class PrintQueueDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // The least height of a row.
     static constexpr int rowHeight = 88;
     static constexpr int controlSize = 44;
 
@@ -52,17 +53,19 @@ public:
     // Where the control of `action` lies on a row drawn in `rowRect`; empty when the job does not offer it.
     static QRect actionRect(const QRect& rowRect, const LocalPrintJob& job, PrintQueueAction action,
                             Qt::LayoutDirection direction);
-    // The texts a row shows, in the language of `context`.
+    // The texts a row shows, in the language of `context`: the kind of document ("Customer receipt").
     static QString titleOf(const LocalPrintJob& job, const QWidget* context);
-    // The title with the order the job belongs to ("Customer receipt · Order 1-00044"), so a missing
-    // receipt is matched to its sale.
+    // The kind with the number its paper carries ("Customer receipt 1-00044", "Shift report 1003"), so
+    // a missing paper is matched to its sale or shift.
     static QString headingOf(const LocalPrintJob& job, const QWidget* context);
-    // "Attempts: 2 — 2026-12-17 10:42:05", for every row.
+    // "Attempts: 2 — the last 2026-12-17 10:42:05"; before the first attempt, the time it was queued.
     static QString detailsOf(const LocalPrintJob& job, const QWidget* context);
     // Why the job failed, in words ("Printing was cut off when the terminal stopped. It may have
     // printed."); empty when it holds no failure.
     static QString failureOf(const LocalPrintJob& job, const QWidget* context);
     static QString statusOf(const LocalPrintJob& job, const QWidget* context);
+    // The height of the job's row drawn `width` wide with `font`.
+    static int rowHeightOf(const LocalPrintJob& job, int width, const QWidget* context, const QFont& font);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -76,8 +79,9 @@ Q_SIGNALS:
     void actionTriggered(int row, tpos::PrintQueueAction action);
 };
 
-// The print queue panel's list: one page of jobs drawn by the delegate, as tall as its rows (the
-// settings page around it scrolls), with newer and older pages below when there is more than one.
+// The print queue panel's list: one page of jobs drawn by the delegate, as tall as its rows at its
+// width (the settings page around it scrolls), with newer and older pages below when there is more
+// than one.
 class PrintQueueList : public QWidget {
     Q_OBJECT
 public:
@@ -100,7 +104,13 @@ Q_SIGNALS:
     void cancelRequested(tpos::LocalPrintJob job);
     void pageRequested(int page);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The view as tall as its rows at its width.
+    void fitRows();
+
     PrintQueueModel* _model;
     PrintQueueDelegate* _delegate;
     QListView* _view;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/localization/translation_table.h"
 #include "shared/ui/widgets/screen_texts.h"
 
 #include <QStringList>
@@ -85,17 +86,18 @@ public:
     }
     QString printQueueSubtitle() const { return screen("settingsPrintQueueSubtitle"); }
     QString noPrintJobs() const { return screen("settingsNoPrintJobs"); }
-    QString kitchenTicketJob() const { return screen("settingsKitchenTicketJob"); }
-    QString customerReceiptJob() const { return screen("settingsCustomerReceiptJob"); }
-    QString reprintJob() const { return screen("settingsReprintJob"); }
-    QString orderCopyJob() const { return screen("settingsOrderCopyJob"); }
-    QString shiftReportJob() const { return screen("settingsShiftReportJob"); }
     QString printJobPending() const { return screen("settingsPrintJobPending"); }
     QString printJobPrinting() const { return screen("settingsPrintJobPrinting"); }
     QString printJobFailed() const { return screen("settingsPrintJobFailed"); }
     QString printJobCompleted() const { return screen("settingsPrintJobCompleted"); }
     QString printJobCancelled() const { return screen("settingsPrintJobCancelled"); }
-    QString printAttempts() const { return screen("settingsPrintAttempts"); }
+    // "Attempts: 2 — the last 2026-12-17 10:42:05"; before the first, the time it was queued.
+    QString printAttemptsAt(std::int64_t attempts, const QString& time, bool tried) const {
+        return screen(tried ? screenKey("settingsPrintAttemptsLast")
+                            : screenKey("settingsPrintAttemptsQueued"),
+                      "{count}", QString::number(attempts))
+            .replace(QStringLiteral("{time}"), time);
+    }
     QString retryPrintJob() const { return screen("settingsRetryPrintJob"); }
     QString printPrintJob() const { return screen("settingsPrintPrintJob"); }
     QString cancelPrintJob() const { return screen("settingsCancelPrintJob"); }

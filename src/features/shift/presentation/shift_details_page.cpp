@@ -26,6 +26,7 @@
 #include "shared/ui/widgets/pdf_preview_dialog.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
+#include "shared/ui/widgets/print_job_texts.h"
 #include "shared/ui/widgets/responsive_grid.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -549,17 +550,22 @@ QCoro::Task<> ShiftDetailsPage::printReport() {
     _printing = true;
     refreshActions();
     std::optional<QString> failure;
+    std::optional<LocalPrintJob> notPrinted;
     try {
         // The shift's own id: the server's number once it has one, also on a page opened by the
         // local id.
-        auto print = _output.print(reportPayload(), *_shift->shiftId, texts.reportNotPrinted());
-        co_await std::move(print);
+        auto print = _output.print(reportPayload(), *_shift->shiftId);
+        notPrinted = co_await std::move(print);
     } catch (...) {
         failure = errorDisplayText(std::current_exception(), WidgetLanguage::of(this));
     }
     if (!guard) co_return;
     if (failure) {
         AppToast::show(this, *failure, ToastKind::failure);
+    } else if (notPrinted) {
+        // As a sale's receipt: it prints by itself once the printer is back, or it may be on paper
+        // in part, so pressing again would print a second report.
+        AppToast::show(this, PrintJobTexts(this).attemptFailed(*notPrinted), ToastKind::warning);
     } else {
         AppToast::show(this, texts.reportPrinted(), ToastKind::success);
     }

@@ -9,7 +9,7 @@ namespace tpos {
 ShiftReportOutput::ShiftReportOutput(std::shared_ptr<PrinterService> printers, ContextReader context)
     : _printers(std::move(printers)), _context(std::move(context)) {}
 
-QCoro::Task<> ShiftReportOutput::print(Json payload, QString shiftId, QString notPrinted) {
+QCoro::Task<std::optional<LocalPrintJob>> ShiftReportOutput::print(Json payload, QString shiftId) {
     const std::optional<PosBootstrap> context = _context ? _context() : std::nullopt;
     const Json printers = context ? context->printers : Json::array();
     std::shared_ptr<PrinterService> service = _printers;
@@ -20,8 +20,9 @@ QCoro::Task<> ShiftReportOutput::print(Json payload, QString shiftId, QString no
     auto run = service->printPendingJobs({stored.id});
     co_await std::move(run);
     auto read = service->job(stored.id);
-    const std::optional<LocalPrintJob> job = co_await std::move(read);
-    if (job.value_or(stored).status != LocalPrintJobStatus::completed) throw AppException(notPrinted);
+    const LocalPrintJob job = (co_await std::move(read)).value_or(stored);
+    if (job.status == LocalPrintJobStatus::completed) co_return std::nullopt;
+    co_return job;
 }
 
 QCoro::Task<QByteArray> ShiftReportOutput::previewPdf(Json payload, QString notReady) {

@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 #include "features/register/models/pos_bootstrap.h"
 #include "shared/services/printing/printers/pos_printer.h"
+#include "shared/services/printing/runs/local_print_job.h"
 
 #include <qcorotask.h>
 
@@ -25,11 +26,12 @@ public:
 
     ShiftReportOutput(std::shared_ptr<PrinterService> printers, ContextReader context);
 
-    // Stores one new "shift_report" job for the default customer printer of the register, runs the
-    // print queue and completes when the job has printed. Throws the printer service's error when
-    // no customer printer is configured (nothing stored), and AppException with `notPrinted` when
-    // the job did not complete (it stays in the queue as failed).
-    QCoro::Task<> print(Json payload, QString shiftId, QString notPrinted);
+    // Stores one new "shift_report" job for the default customer printer of the register and runs
+    // the print queue: none when the job printed, else the job as it stays in the queue (failed, so
+    // the page can say whether it prints by itself once the printer is back or may have printed in
+    // part). Throws the printer service's error when no customer printer is configured (nothing
+    // stored).
+    QCoro::Task<std::optional<LocalPrintJob>> print(Json payload, QString shiftId);
     // The PDF of the report for the register's default customer printer, or the built-in 80 mm
     // Arabic preview printer when there is none. Throws AppException with `notReady` when the
     // register context is not loaded.

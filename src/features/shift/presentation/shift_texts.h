@@ -103,7 +103,6 @@ public:
     QString offlineInvoice() const { return screen("shiftOfflineInvoice"); }
     QString invoiceSubtitleTemplate() const { return screen("shiftInvoiceSubtitle"); }
     QString reportPrinted() const { return screen("shiftReportPrinted"); }
-    QString reportNotPrinted() const { return screen("shiftReportNotPrinted"); }
     QString previewNotReady() const { return screen("shiftPreviewNotReady"); }
 };
 

@@ -1,6 +1,8 @@
 #include "shared/ui/widgets/print_job_texts.h"
 
 #include "core/localization/translation_table.h"
+#include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/runs/print_run_events.h"
 #include "shared/ui/widgets/bidi_text.h"
 
@@ -74,7 +76,7 @@ QString PrintJobTexts::failure(const QString& stored) const {
 
 QString PrintJobTexts::failureOf(const LocalPrintJob& job) const {
     const QString said = failure(job.lastError.value_or(QString()));
-    if (said.isEmpty() || !job.uncertainResult) return said;
+    if (said.isEmpty() || PrintRun::paperStateOf(job) != PaperState::mayHavePrinted) return said;
     return said + QLatin1Char(' ') + screen("paperFailureMayHavePrinted");
 }
 
@@ -82,19 +84,39 @@ bool PrintJobTexts::isCashiersPaper(const LocalPrintJob& job) {
     return job.type == QLatin1String("receipt") || job.type == QLatin1String("kitchen_ticket");
 }
 
+QString PrintJobTexts::kind(const LocalPrintJob& job) const {
+    if (job.type == QLatin1String("kitchen_ticket")) return screen("settingsKitchenTicketJob");
+    if (job.type == QLatin1String("test_print")) return screen("settingsPrinterTestPrint");
+    if (job.type == QLatin1String("shift_report")) return screen("settingsShiftReportJob");
+    // The receipt kinds differ by their id.
+    if (job.id.startsWith(QLatin1String("reprint:"))) return screen("settingsReprintJob");
+    if (job.id.startsWith(QLatin1String("open-order:"))) return screen("settingsOrderCopyJob");
+    return screen("settingsCustomerReceiptJob");
+}
+
+std::optional<QString> PrintJobTexts::numberOf(const LocalPrintJob& job) {
+    if (job.type == QLatin1String("shift_report"))
+        return ReceiptValues::cleaned(
+            ReceiptValues::member(ReceiptValues::member(job.payload, "shift_report"), "shift_number"));
+    return PrintRunEvents::orderOf(job);
+}
+
 QString PrintJobTexts::paper(const LocalPrintJob& job) const {
+    const std::optional<QString> number = numberOf(job);
+    if (job.type == QLatin1String("test_print")) return screen("paperTestPage");
+    if (job.type == QLatin1String("shift_report")) {
+        if (!number) return screen("paperShiftReport");
+        return screen("paperShiftReportOfShift", "{shift}", leftToRightIsland(*number));
+    }
     const bool kitchen = job.type == QLatin1String("kitchen_ticket");
-    const std::optional<QString> number = PrintRunEvents::orderOf(job);
     if (!number) return screen(kitchen ? "paperKitchenTicket" : "paperReceipt");
     return screen(kitchen ? "paperKitchenTicketOfOrder" : "paperReceiptOfOrder", "{order}",
                   leftToRightIsland(*number));
 }
 
 QString PrintJobTexts::listed(const LocalPrintJob& job) const {
-    const QString kind = screen(job.type == QLatin1String("kitchen_ticket") ? "settingsKitchenTicketJob"
-                                                                            : "settingsCustomerReceiptJob");
-    const std::optional<QString> number = PrintRunEvents::orderOf(job);
-    return number ? kind + QLatin1Char(' ') + leftToRightIsland(*number) : kind;
+    const std::optional<QString> number = numberOf(job);
+    return number ? kind(job) + QLatin1Char(' ') + leftToRightIsland(*number) : kind(job);
 }
 
 QString PrintJobTexts::listed(const std::vector<LocalPrintJob>& jobs) const {
@@ -104,17 +126,26 @@ QString PrintJobTexts::listed(const std::vector<LocalPrintJob>& jobs) const {
     return items.join(screen("kitListSeparator"));
 }
 
-QString PrintJobTexts::order(const LocalPrintJob& job) const {
-    const std::optional<QString> number = PrintRunEvents::orderOf(job);
-    return number ? screen("paperOrder", "{order}", leftToRightIsland(*number)) : QString();
-}
-
 QString PrintJobTexts::attemptFailed(const LocalPrintJob& job) const {
     const std::optional<QString> printer = PrintRunEvents::printerNameOf(job);
     if (!printer) return screen("paperNoPrinter", "{paper}", paper(job));
-    QString text =
-        screen(job.uncertainResult ? "paperMayHavePrinted" : "paperWillPrintWhenBack", "{paper}", paper(job));
+    const PaperState state = PrintRun::paperStateOf(job);
+    QString text = screen(state == PaperState::mayHavePrinted    ? screenKey("paperMayHavePrinted")
+                          : state == PaperState::waitsForSomeone ? screenKey("paperWaitsForPrinter")
+                                                                 : screenKey("paperWillPrintWhenBack"),
+                          "{paper}", paper(job));
     return text.replace(QStringLiteral("{printer}"), ownDirectionIsland(*printer));
+}
+
+QString PrintJobTexts::attemptsFailed(const std::vector<LocalPrintJob>& jobs, int shown) const {
+    QStringList lines;
+    for (const LocalPrintJob& job : jobs) {
+        if (lines.size() == shown) break;
+        lines << attemptFailed(job);
+    }
+    const qsizetype more = static_cast<qsizetype>(jobs.size()) - lines.size();
+    if (more > 0) lines << screen("paperAndMore", "{count}", QString::number(more));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString PrintJobTexts::leftUnknown(const std::vector<LocalPrintJob>& jobs, bool mayOpenPrintQueue) const {

@@ -42,17 +42,27 @@ public:
     // Whether a failed attempt of the job is told to the cashier: receipts and kitchen tickets.
     static bool isCashiersPaper(const LocalPrintJob& job);
 
-    // "The receipt of order 1-00044", "The kitchen ticket" (no order known).
+    // The kind of document the job prints: "Customer receipt", "Receipt reprint", "Order copy",
+    // "Kitchen ticket", "Shift report", "Test print".
+    QString kind(const LocalPrintJob& job) const;
+    // The number its paper carries: the order of a receipt or kitchen ticket ("1-00044"), the shift
+    // of a shift report ("1003"); none for a test page or when the job names none.
+    static std::optional<QString> numberOf(const LocalPrintJob& job);
+    // "The receipt of order 1-00044", "The report of shift 1003", "The test page", "The kitchen
+    // ticket" (no order known): the job as a sentence names it.
     QString paper(const LocalPrintJob& job) const;
-    // "Customer receipt 1-00044", for a list.
+    // Its kind and number, "Customer receipt 1-00044", "Shift report 1003", "Test print": the job
+    // as every list names it (the print queue's rows, "Print stuck", the start-up notice).
     QString listed(const LocalPrintJob& job) const;
     QString listed(const std::vector<LocalPrintJob>& jobs) const;
-    // "Order 1-00044"; empty when the job belongs to no order.
-    QString order(const LocalPrintJob& job) const;
 
-    // The warning of a failed attempt: it prints by itself once the printer is back, or, when it may
-    // have printed, a manager should look at the print queue.
+    // The warning of a failed attempt, for every kind of job, by where its paper stands
+    // (PrintRun::paperStateOf): it prints by itself once the printer is back; nothing prints it by
+    // itself (a receipt printed only when asked), so it is printed from the print queue; or it may
+    // have printed (a part of it, or all) and a manager should look at the print queue first.
     QString attemptFailed(const LocalPrintJob& job) const;
+    // The warnings of these failed jobs, one a line, the first `shown` of them and then "and 3 more".
+    QString attemptsFailed(const std::vector<LocalPrintJob>& jobs, int shown) const;
     // Jobs cut off by a stop of the terminal, with the way to the print queue for who may open it.
     QString leftUnknown(const std::vector<LocalPrintJob>& jobs, bool mayOpenPrintQueue) const;
 

@@ -1,6 +1,7 @@
 #include "features/invoices/presentation/invoice_texts.h"
 #include "invoice_screens_fixture.h"
 #include "shared/services/printing/runs/print_job_store.h"
+#include "shared/services/printing/transport/tcp_printer_transport.h"
 #include "shared/ui/theme/app_colors.h"
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/app_error.h"
@@ -647,7 +648,9 @@ TEST_F(InvoicesListUi, PrintStuckNamesReceiptsThatMayHavePrintedAndPrintsThemOnc
                                               "1-00044\u2069")))
         << asked.toStdString();
     press(question, "ConfirmDialogCancel");
-    EXPECT_TRUE(showsMessage(QStringLiteral("No stuck invoice print jobs")));
+    ASSERT_TRUE(showsMessage(QStringLiteral("Not printed again, as they may be on paper already: 1.")))
+        << messageShown().toStdString();
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::warning) << "one is left unprinted: no success";
     const LocalPrintJob skipped = *await(jobs.find(cutOff.id));
     EXPECT_EQ(skipped.status, LocalPrintJobStatus::failed);
     EXPECT_TRUE(skipped.uncertainResult) << "it may have printed";
@@ -658,17 +661,85 @@ TEST_F(InvoicesListUi, PrintStuckNamesReceiptsThatMayHavePrintedAndPrintsThemOnc
     certain.type = QStringLiteral("test_print");
     certain.status = LocalPrintJobStatus::failed;
     certain.lastError = QStringLiteral("Connection refused");
-    certain.payload = Json{{"printer", Json::object()}};
+    certain.payload = test::testPagePayload();
+    certain.payload["printer"] = printfx::printer("p1", "Front", Json::object(), address.constData());
     await(jobs.put(certain));
     pressPrintStuck();
     question = dialogNamed("AppConfirmDialog");
     ASSERT_NE(question, nullptr) << "still waiting for the cashier's word";
     press(question, "ConfirmDialogConfirm");
-    EXPECT_TRUE(showsMessage(QStringLiteral("Returned 2 stuck invoice jobs to the queue")));
-    ASSERT_TRUE(front.waitForJobs(1)) << "printed once confirmed";
+    ASSERT_TRUE(showsMessage(QStringLiteral("Returned 2 stuck invoice jobs to the queue")));
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::success) << "both printed";
+    ASSERT_TRUE(front.waitForJobs(2)) << "printed once confirmed";
     ASSERT_TRUE(
         waitUntil([&] { return await(jobs.find(cutOff.id))->status == LocalPrintJobStatus::completed; }));
-    EXPECT_EQ(front.jobs().size(), 1);
+    EXPECT_EQ(front.jobs().size(), 2);
+}
+
+// "Print stuck" counts what it leaves: skipped, the jobs that may have printed are counted as left
+// unprinted; confirmed with the printer off, the warning names the first three that failed again
+// and counts the others. Every job is named as what it is: the shift report among them too.
+TEST_F(InvoicesListUi, PrintStuckCountsWhatItLeavesUnprintedAndNamesEveryKindOfJob) {
+    setContext(frontPrinterOff());
+    save(storedSale(44));
+    PrintJobStore jobs(store, std::make_shared<SystemClock>());
+    std::vector<QString> ids;
+    for (int n = 41; n <= 46; ++n) {
+        LocalPrintJob receipt = receiptOfOrder44(frontPrinterOff()[0]);
+        receipt.id = QStringLiteral("receipt:sale-%1:p1").arg(n);
+        receipt.payload["receipt"]["invoice_number"] = toStdString(QStringLiteral("1-000%1").arg(n));
+        receipt.createdAt = SystemClock().now().addSeconds(n - 60);
+        receipt.status = LocalPrintJobStatus::failed;
+        receipt.uncertainResult = true;
+        receipt.lastError = PrintRun::staleError;
+        await(jobs.put(receipt));
+        ids.push_back(receipt.id);
+    }
+    LocalPrintJob report = receiptOfOrder44(frontPrinterOff()[0]);
+    report.id = QStringLiteral("shift-report:1003:p1:77aa");
+    report.type = QStringLiteral("shift_report");
+    report.payload = test::shiftReportPayload("en");
+    report.payload["shift_report"]["shift_number"] = "1003";
+    report.payload["printer"] = frontPrinterOff()[0];
+    report.status = LocalPrintJobStatus::failed;
+    report.uncertainResult = true;
+    report.lastError = TcpPrinterTransport::stoppedTakingText();
+    await(jobs.put(report));
+    openList();
+
+    const auto askedAfterPrintStuck = [&]() -> AppDialog* {
+        waitUntil([&] { return !list()->printStuckRunning(); });
+        list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
+        return dialogNamed("AppConfirmDialog");
+    };
+    AppDialog* question = askedAfterPrintStuck();
+    ASSERT_NE(question, nullptr);
+    QStringList words;
+    for (const QLabel* label : question->findChildren<QLabel*>())
+        words << label->text();
+    const QString asked = words.join(QLatin1Char('\n'));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Shift report \u20661003\u2069"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Customer receipt \u20661-00046\u2069")))
+        << asked.toStdString();
+    EXPECT_EQ(asked.count(QStringLiteral("Customer receipt")), 6) << asked.toStdString();
+    press(question, "ConfirmDialogCancel");
+    ASSERT_TRUE(showsMessage(QStringLiteral("Not printed again, as they may be on paper already: 7.")))
+        << messageShown().toStdString();
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::warning);
+
+    AppToast::dismissCurrent();
+    question = askedAfterPrintStuck();
+    ASSERT_NE(question, nullptr);
+    press(question, "ConfirmDialogConfirm");
+    ASSERT_TRUE(waitUntil([&] { return !list()->printStuckRunning() && AppToast::current(); }, 30000));
+    const QStringList lines = messageShown().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << messageShown().toStdString();
+    for (int line = 0; line < 3; ++line)
+        EXPECT_TRUE(lines[line].endsWith(frontIsOff)) << lines[line].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("And 4 more."));
+    EXPECT_EQ(AppToast::current()->kind(), ToastKind::warning);
+    for (const QString& id : ids)
+        EXPECT_EQ(await(jobs.find(id))->status, LocalPrintJobStatus::failed) << "the printer is off";
 }
 
 TEST_F(InvoicesListUi, RefusalsAlwaysSayWhy) {
@@ -796,8 +867,8 @@ TEST_F(InvoicesListUi, ScreenshotsOfPrintStuckNamingWhatMayHavePrinted) {
     }
 }
 
-// "Print stuck" with the receipt printer off: the sale's warning of the receipt that did not print,
-// in both languages.
+// "Print stuck" with the receipt printer off: the sale's warning of each receipt that did not print,
+// three of them named and the fourth counted, in both languages.
 TEST_F(InvoicesListUi, ScreenshotsOfPrintStuckWithThePrinterOff) {
     const ScopedAppTheme theme;
     AppToast::setDurationMillis(120'000); // it stays while the picture is taken
@@ -806,7 +877,12 @@ TEST_F(InvoicesListUi, ScreenshotsOfPrintStuckWithThePrinterOff) {
     save(storedSale(44));
     PrintJobStore jobs(store, std::make_shared<SystemClock>());
     for (const char* language : {"ar", "en"}) {
-        await(jobs.put(receiptFailedOnFront()));
+        for (int n = 41; n <= 44; ++n) {
+            LocalPrintJob receipt = receiptFailedOnFront();
+            receipt.id = QStringLiteral("receipt:sale-%1:p1").arg(n);
+            receipt.payload["receipt"]["invoice_number"] = toStdString(QStringLiteral("1-000%1").arg(n));
+            await(jobs.put(receipt));
+        }
         openList(language, QStringLiteral("/invoices?source=sidebar"));
         list()->findChild<QAbstractButton*>(QStringLiteral("InvoicePrintStuck"))->click();
         ASSERT_TRUE(waitUntil([&] {

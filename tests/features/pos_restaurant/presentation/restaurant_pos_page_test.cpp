@@ -10,6 +10,7 @@
 #include "shared/ui/widgets/app_dialog.h"
 #include "shared/ui/widgets/elided_label.h"
 #include "support/bidi_layout.h"
+#include "support/esc_pos_stream_decoder.h"
 #include "support/fake_thermal_printer.h"
 #include "support/in_view.h"
 #include "support/root_view_support.h"
@@ -26,6 +27,7 @@
 
 using namespace tpos;
 using namespace tpos::testing;
+using tpos::test::DecodedEscPos;
 using tpos::test::FakeThermalPrinter;
 
 namespace {
@@ -325,7 +327,8 @@ TEST_F(RestaurantPosPageUi, ALineNameIsDrawnInItsOwnRoom) {
 
 // What the kitchen has of a line reads whole beside the line's buttons, on the line with options too
 // (it has the most buttons, so the least room): a status with no room beside the total stands on its
-// own line under it rather than lose its end.
+// own line under it rather than lose its end. So for each word of a sent part: printed, waiting for
+// the kitchen printer, printed in part.
 TEST_F(RestaurantPosPageUi, ALinesKitchenStatusReadsWhole) {
     const ScopedAppTheme theme;
     QSet<QString> added;
@@ -336,32 +339,49 @@ TEST_F(RestaurantPosPageUi, ALinesKitchenStatusReadsWhole) {
         }
     ASSERT_EQ(cart->state().items.size(), 2u);
     cart->markKitchenDispatched(false);
-    for (const CartItem& item : std::vector<CartItem>(cart->state().items))
+    Json sent = Json::array();
+    for (const CartItem& item : std::vector<CartItem>(cart->state().items)) {
+        sent.push_back(item.toJson());
         cart->updateQuantity(item.lineKey(), item.quantity + 1);
-    for (const CartLayout& c : cartLayouts) {
-        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()));
-        openRestaurant(c.language, c.size);
-        ASSERT_TRUE(waitUntil([&] { return panel()->lineCards().size() == 4; }));
-        settleUi();
-        int statuses = 0;
-        for (QFrame* card : panel()->lineCards()) {
-            for (const char* kind : {"LinePrinted", "LineChange"}) {
-                auto* status = card->findChild<ElidedLabel*>(QString::fromLatin1(kind));
-                if (!status) continue;
-                ++statuses;
-                SCOPED_TRACE(status->text().toStdString());
-                const QStringList shown = status->shownLines();
-                EXPECT_EQ(shown.join(QLatin1Char(' ')), status->text()) << "the whole status, not cut";
-                for (const QString& line : shown)
-                    EXPECT_LE(status->fontMetrics().horizontalAdvance(line), status->contentsRect().width());
-                EXPECT_GE(status->height(), status->heightForWidth(status->width()))
-                    << "every line shown is in sight";
+    }
+    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>());
+    const struct {
+        const char* sentStatus;
+        std::optional<bool> ticketInDoubt; // none: the ticket printed
+    } tickets[] = {
+        {"LinePrinted", std::nullopt}, {"LineAwaitingKitchen", false}, {"LineKitchenInDoubt", true}};
+    for (const auto& ticket : tickets) {
+        if (ticket.ticketInDoubt) putFailedKitchenTicket(sent, *ticket.ticketInDoubt);
+        for (const CartLayout& c : cartLayouts) {
+            SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.size.width()) + " " +
+                         ticket.sentStatus);
+            openRestaurant(c.language, c.size);
+            ASSERT_TRUE(waitUntil([&] {
+                return panel()->lineCards().size() == 4 && panel()->lineCards()[0]->findChild<ElidedLabel*>(
+                                                               QString::fromLatin1(ticket.sentStatus));
+            }));
+            settleUi();
+            int statuses = 0;
+            for (QFrame* card : panel()->lineCards()) {
+                for (const char* kind : {ticket.sentStatus, "LineChange"}) {
+                    auto* status = card->findChild<ElidedLabel*>(QString::fromLatin1(kind));
+                    if (!status) continue;
+                    ++statuses;
+                    SCOPED_TRACE(status->text().toStdString());
+                    const QStringList shown = status->shownLines();
+                    EXPECT_EQ(shown.join(QLatin1Char(' ')), status->text()) << "the whole status, not cut";
+                    for (const QString& line : shown)
+                        EXPECT_LE(status->fontMetrics().horizontalAdvance(line),
+                                  status->contentsRect().width());
+                    EXPECT_GE(status->height(), status->heightForWidth(status->width()))
+                        << "every line shown is in sight";
+                }
             }
+            EXPECT_EQ(statuses, 4) << "two parts sent, two new";
+            delete window;
+            window = nullptr;
+            settleUi();
         }
-        EXPECT_EQ(statuses, 4) << "two parts sent, two new";
-        delete window;
-        window = nullptr;
-        settleUi();
     }
 }
 
@@ -532,6 +552,94 @@ TEST_F(RestaurantPosPageUi, LinesWhoseTicketHasNotPrintedWaitForTheKitchenPrinte
     ASSERT_TRUE(
         waitUntil([&] { return labelOf(panel()->lineCards()[0], "LinePrinted") == "Already printed"; }));
     EXPECT_TRUE(panel()->linesAwaitingKitchen().isEmpty());
+}
+
+// A kitchen printer that takes the connection and stops reading after 2 KB holds the start of the
+// ticket: its lines say it may have printed only in part, never that it waits (nothing prints it by
+// itself). Print & hold then asks before it sends the ticket again; held without it, nothing is sent;
+// confirmed after the check, the same ticket prints once, whole, and is never offered again.
+TEST_F(RestaurantPosPageUi, ATicketCutOffPartWayIsToldAndSentAgainOnceTheKitchenIsAsked) {
+    FakeThermalPrinter grill(QHostAddress(QHostAddress::LocalHost), 2048);
+    grill.setMode(FakeThermalPrinter::Mode::stall);
+    Json registerContext = restaurantRegisterContext();
+    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(grill.port()).toUtf8();
+    registerContext["printers"][1] =
+        printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"), address.constData());
+    useContext(registerContext);
+    PrintRunOptions options;
+    options.tcp.flush = std::chrono::milliseconds(400);
+    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>(),
+                                          std::make_shared<SystemClock>(), uuidV4, options);
+    openRestaurant();
+    tap("32");
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+    panel()->printAndHoldButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+    EXPECT_EQ(await(printRun->printPendingJobs()), 0);
+    const LocalPrintJob ticket = jobsOf("kitchen_ticket").at(0);
+    ASSERT_EQ(ticket.status, LocalPrintJobStatus::failed);
+    ASSERT_TRUE(ticket.uncertainResult) << "the grill holds the start of it";
+
+    const auto reopen = [&] {
+        const std::vector<HeldCart> held = await(cart->heldCarts());
+        ASSERT_EQ(held.size(), 1u);
+        await(restaurantPage->switchToHeldOrder(held[0].id));
+        ASSERT_TRUE(waitUntil([&] { return panel() && panel()->lineCards().size() == 1; }));
+    };
+    const auto holdAndAnswer = [&](const char* button) {
+        panel()->printAndHoldButton()->click();
+        AppDialog* question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (question = window->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog"))) != nullptr;
+        })) << "the cashier is asked before the ticket goes again";
+        QStringList words;
+        for (const QLabel* label : question->findChildren<QLabel*>())
+            words << label->text();
+        EXPECT_TRUE(words.join(QLatin1Char(' ')).contains(QStringLiteral("\u2068Grill\u2069")))
+            << words.join(QLatin1Char(' ')).toStdString();
+        question->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+        ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+    };
+
+    reopen();
+    ASSERT_TRUE(waitUntil([&] {
+        return labelOf(panel()->lineCards()[0], "LineKitchenInDoubt") == "Printed in part? Ask the kitchen";
+    })) << labelOf(panel()->lineCards()[0], "LineAwaitingKitchen").toStdString();
+    EXPECT_EQ(labelOf(panel()->lineCards()[0], "LineAwaitingKitchen"), "");
+    EXPECT_EQ(panel()
+                  ->lineCards()[0]
+                  ->findChild<QLabel*>(QStringLiteral("LineKitchenInDoubt"))
+                  ->property("tone")
+                  .toString(),
+              "warning");
+
+    // The printer reads again: nothing prints by itself, and holding without the ticket sends nothing.
+    grill.resume();
+    ASSERT_TRUE(grill.waitForJobs(1, 30000));
+    EXPECT_FALSE(DecodedEscPos::decode(grill.jobs()[0]).ok) << "only its start reached the grill";
+    holdAndAnswer("ConfirmDialogCancel");
+    EXPECT_EQ(await(printRun->printPendingJobs()), 0);
+    EXPECT_EQ(await(printRun->job(ticket.id))->status, LocalPrintJobStatus::failed);
+    EXPECT_EQ(grill.connectionCount(), 1);
+
+    // Checked with the kitchen: the same ticket, once, whole.
+    reopen();
+    holdAndAnswer("ConfirmDialogConfirm");
+    EXPECT_EQ(await(printRun->printPendingJobs()), 1);
+    ASSERT_TRUE(grill.waitForJobs(2, 30000));
+    EXPECT_TRUE(DecodedEscPos::decode(grill.jobs()[1]).ok);
+    EXPECT_EQ(jobsOf("kitchen_ticket").size(), 1u) << "sent again, not a second ticket";
+    EXPECT_EQ(await(printRun->job(ticket.id))->status, LocalPrintJobStatus::completed);
+
+    reopen();
+    ASSERT_TRUE(
+        waitUntil([&] { return labelOf(panel()->lineCards()[0], "LinePrinted") == "Already printed"; }));
+    panel()->printAndHoldButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+    EXPECT_EQ(window->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog")), nullptr)
+        << "nothing in doubt";
+    EXPECT_EQ(await(printRun->printPendingJobs()), 0);
+    EXPECT_EQ(grill.connectionCount(), 2) << "once";
 }
 
 // Mixed scripts in order: an Arabic modifier chip with a price reads "بطاطا" then "+0.250 د.ك", the

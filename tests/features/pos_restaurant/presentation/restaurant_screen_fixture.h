@@ -8,6 +8,7 @@
 #include "features/pos_restaurant/presentation/restaurant_cart_panel.h"
 #include "features/pos_restaurant/presentation/restaurant_pos_page.h"
 #include "shared/services/printing/printers/queued_restaurant_order_printer.h"
+#include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "support/print_fixtures.h"
 
@@ -84,7 +85,7 @@ public:
         s.invoices = retail.invoices;
         s.invoiceRecords = retail.invoiceRecords;
         s.receipts = retail.receipts;
-        s.orderPrinter = std::make_shared<QueuedRestaurantOrderPrinter>(printers);
+        s.orderPrinter = std::make_shared<QueuedRestaurantOrderPrinter>(printers, printRun);
         s.queueNumbers = queueNumbers;
         s.printRun = printRun;
         s.payment = retail.payment;
@@ -122,6 +123,22 @@ public:
         for (const LocalPrintJob& job : await(printers->jobs()))
             if (job.type == QLatin1String(type)) found.push_back(job);
         return found;
+    }
+    // The current order's kitchen ticket of these lines (CartItem::toJson maps), failed on the grill:
+    // not sent (it prints by itself once the grill is back), or, `inDoubt`, cut off part-way.
+    void putFailedKitchenTicket(Json items, bool inDoubt) {
+        LocalPrintJob ticket;
+        ticket.id = QStringLiteral("kitchen:%1:initial:grill").arg(*cart->state().sessionId);
+        ticket.type = QStringLiteral("kitchen_ticket");
+        ticket.invoiceReference = cart->state().sessionId;
+        ticket.status = LocalPrintJobStatus::failed;
+        ticket.uncertainResult = inDoubt;
+        ticket.lastError = inDoubt ? QStringLiteral("The printer stopped taking the job before its end.")
+                                   : QStringLiteral("Connection refused");
+        ticket.payload =
+            Json{{"printer", printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"))},
+                 {"ticket", Json{{"items", std::move(items)}}}};
+        await(PrintJobStore(store, clock).put(ticket));
     }
     template <typename T> T* overlay(const char* name = nullptr) const {
         for (T* found : window->findChildren<T*>())

@@ -1,10 +1,12 @@
 #include "core/utils/detached_task.h"
 #include "features/pos_restaurant/presentation/customer_info_dialog.h"
 #include "features/pos_restaurant/presentation/restaurant_screen_fixture.h"
-#include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/ui/widgets/app_dialog.h"
 #include "support/currency_signs.h"
+#include "support/root_view_support.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
@@ -147,15 +149,8 @@ TEST_F(RestaurantScreensUi, ScreenshotsOfLinesWaitingForTheKitchenPrinter) {
         await(cart->clear());
         restaurant->clearCustomerAndTable();
         ringUpSentOrder();
-        LocalPrintJob ticket;
-        ticket.id = QStringLiteral("kitchen:%1:initial:grill").arg(*cart->state().sessionId);
-        ticket.type = QStringLiteral("kitchen_ticket");
-        ticket.invoiceReference = cart->state().sessionId;
-        ticket.status = LocalPrintJobStatus::failed;
-        ticket.lastError = QStringLiteral("Connection refused");
-        ticket.payload = Json{{"ticket", Json{{"items", Json::array({cart->state().items[0].toJson(),
-                                                                     cart->state().items[1].toJson()})}}}};
-        await(PrintJobStore(store, clock).put(ticket));
+        putFailedKitchenTicket(
+            Json::array({cart->state().items[0].toJson(), cart->state().items[1].toJson()}), false);
         openRestaurant(language);
         ASSERT_TRUE(
             waitUntil([&] { return restaurantPage->cartPanel()->linesAwaitingKitchen().size() == 2; }));
@@ -163,5 +158,43 @@ TEST_F(RestaurantScreensUi, ScreenshotsOfLinesWaitingForTheKitchenPrinter) {
         delete window;
         window = nullptr;
         settleUi();
+    }
+}
+
+// The order whose ticket its kitchen printer stopped taking part-way: the sent lines say it may have
+// printed in part, and Print & hold asks before it sends the ticket again, in Arabic and English, on
+// 1280 x 720 and the tablets' 1024 x 600.
+TEST_F(RestaurantScreensUi, ScreenshotsOfATicketThatMayHavePrintedInPart) {
+    const ScopedAppTheme theme;
+    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>());
+    for (const char* language : {"ar", "en"}) {
+        for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+            await(cart->clear());
+            restaurant->clearCustomerAndTable();
+            ringUpSentOrder();
+            putFailedKitchenTicket(
+                Json::array({cart->state().items[0].toJson(), cart->state().items[1].toJson()}), true);
+            openRestaurant(language, size);
+            ASSERT_TRUE(waitUntil([&] { return restaurantPage->cartPanel()->linesInDoubt().size() == 2; }));
+            const QString suffix = (size.width() < 1280 ? QStringLiteral("1024x600_") : QString()) +
+                                   QString::fromLatin1(language);
+            shoot(QStringLiteral("restaurant_pos_kitchen_in_doubt_") + suffix);
+            restaurantPage->cartPanel()->printAndHoldButton()->click();
+            AppDialog* question = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                return (question = window->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog"))) !=
+                       nullptr;
+            }));
+            EXPECT_TRUE(waitForAStillFrame(window));
+            EXPECT_TRUE(grabWithDialog(window, question)
+                            .save(QDir(screenshotFolder())
+                                      .filePath(QStringLiteral("restaurant_pos_kitchen_send_again_") +
+                                                suffix + QStringLiteral(".png"))));
+            question->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogCancel"))->click();
+            ASSERT_TRUE(waitUntil([&] { return !restaurantPage->isHolding(); }));
+            delete window;
+            window = nullptr;
+            settleUi();
+        }
     }
 }

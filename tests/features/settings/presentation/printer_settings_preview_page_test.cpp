@@ -7,6 +7,8 @@
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/services/printing/transport/tcp_printer_transport.h"
+#include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pdf_preview_dialog.h"
@@ -491,9 +493,10 @@ TEST_F(PrinterSettingsUi,
     EXPECT_EQ(jobRow(QStringLiteral("waiting")), 0) << "newest first";
     EXPECT_EQ(jobRow(QStringLiteral("done-21")), -1);
     EXPECT_EQ(control<QLabel>(QStringLiteral("PrintQueuePageLabel"))->text(), "Page 1 of 2");
-    // A failure reads in words, with its attempts and time like every row.
+    // A failure reads in words, with its attempts and time like every row (these were never tried
+    // by this terminal: the time they were queued).
     const auto attemptsAndTime = [](const LocalPrintJob& job) {
-        return QStringLiteral("Attempts: %1 — \u2066%2\u2069")
+        return QStringLiteral("Attempts: %1 — queued \u2066%2\u2069")
             .arg(job.attemptCount)
             .arg(job.createdAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     };
@@ -559,38 +562,114 @@ TEST_F(PrinterSettingsUi,
     }));
 }
 
-// Each row names the kind of document its job prints and the second it was made.
-TEST_F(PrinterSettingsUi, RowsNameTheirKindOfDocumentAndTheSecondItWasMade) {
+// Each row names the kind of document its job prints and its number, and the second of its last
+// attempt (the paper, or the failure, came from that one), or, before any, the second it was queued.
+TEST_F(PrinterSettingsUi, RowsNameTheirKindOfDocumentAndTheSecondOfTheirLastAttempt) {
     openPrinters();
+    Json report = test::shiftReportPayload("en");
+    report["shift_report"]["shift_number"] = "1001";
     const struct {
         const char* id;
         const char* type;
+        Json payload;
         const char* title;
+        const char* heading;
     } kinds[] = {
-        {"receipt:inv-1:fake", "receipt", "Customer receipt"},
-        {"reprint:inv-1:fake:5f0c", "receipt", "Receipt reprint"},
-        {"open-order:inv-1:fake", "receipt", "Order copy"},
-        {"kitchen:inv-1:initial:fake", "kitchen_ticket", "Kitchen ticket"},
-        {"shift-report:1001:fake:77aa", "shift_report", "Shift report"},
-        {"9b1d", "test_print", "Test print"},
+        {"receipt:inv-1:fake", "receipt", test::receiptPayload("en"), "Customer receipt",
+         "Customer receipt \u2066A-042\u2069"},
+        {"reprint:inv-1:fake:5f0c", "receipt", test::receiptPayload("en"), "Receipt reprint",
+         "Receipt reprint \u2066A-042\u2069"},
+        {"open-order:inv-1:fake", "receipt", test::receiptPayload("en"), "Order copy",
+         "Order copy \u2066A-042\u2069"},
+        {"kitchen:inv-1:initial:fake", "kitchen_ticket", Json{{"ticket", Json{{"reference", "A-042"}}}},
+         "Kitchen ticket", "Kitchen ticket \u2066A-042\u2069"},
+        {"shift-report:1001:fake:77aa", "shift_report", report, "Shift report",
+         "Shift report \u20661001\u2069"},
+        {"9b1d", "test_print", test::testPagePayload(), "Test print", "Test print"},
     };
     const UtcTime madeAt =
         UtcTime::fromQDateTime(QDateTime(QDate(2026, 12, 1), QTime(9, 15, 7, 250), Qt::UTC));
+    const UtcTime triedAt = madeAt.addSeconds(2 * 3600 + 5);
     for (const auto& kind : kinds) {
         LocalPrintJob job = seededJob(QString::fromLatin1(kind.id), LocalPrintJobStatus::completed, 5);
         job.type = QString::fromLatin1(kind.type);
-        job.attemptCount = 1;
+        job.payload = kind.payload;
+        job.attemptCount = 3;
         job.createdAt = madeAt;
+        job.lastAttemptAt = triedAt;
         putJob(job);
     }
+    LocalPrintJob waiting = seededJob(QStringLiteral("never-tried"), LocalPrintJobStatus::pending, 5);
+    waiting.createdAt = madeAt;
+    putJob(waiting);
     reopenPrinters();
-    const QString shownTime = madeAt.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const auto shown = [](const UtcTime& time) {
+        return QChar(0x2066) + time.toLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QChar(0x2069);
+    };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.id);
         ASSERT_TRUE(waitUntil([&] { return jobRow(QString::fromLatin1(kind.id)) >= 0; }));
         const QStringList row = rowTexts(QString::fromLatin1(kind.id));
         EXPECT_EQ(row[0].toStdString(), kind.title);
-        EXPECT_EQ(row[1], QStringLiteral("Attempts: 1 — ") + QChar(0x2066) + shownTime + QChar(0x2069));
+        EXPECT_EQ(row[1], QStringLiteral("Attempts: 3 — the last ") + shown(triedAt));
+        const LocalPrintJob& listed = queueList()->model().jobAt(jobRow(QString::fromLatin1(kind.id)));
+        EXPECT_EQ(PrintQueueDelegate::headingOf(listed, queueList()->view()),
+                  QString::fromUtf8(kind.heading));
+    }
+    EXPECT_EQ(rowTexts(QStringLiteral("never-tried"))[1],
+              QStringLiteral("Attempts: 0 — queued ") + shown(madeAt));
+}
+
+// On the restaurant tablets' 1024 x 600 a row's sentences are shown whole, in either language: the
+// row grows by the lines its failure takes, and the list by its rows, so nothing is cut.
+TEST_F(PrinterSettingsUi, ARowShowsItsWholeSentenceOnTheSmallScreen) {
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        if (!terminal) {
+            openPrinters(language);
+        } else {
+            start({}, [language](ProviderContainer& providers) {
+                providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+            });
+            ASSERT_TRUE(reaches("/employee-selection"));
+            openAsManagerAgain();
+        }
+        terminal->window.resize(1024, 600);
+        LocalPrintJob cutOff = seededJob(QStringLiteral("cut-off"), LocalPrintJobStatus::failed, 3);
+        cutOff.lastError = PrintRun::staleError;
+        cutOff.uncertainResult = true;
+        cutOff.attemptCount = 1;
+        putJob(cutOff);
+        LocalPrintJob unknown = seededJob(QStringLiteral("unknown"), LocalPrintJobStatus::failed, 2);
+        unknown.lastError = QStringLiteral("The printer answered with a status this terminal does not know "
+                                           "(paper low, cutter jammed, head too hot, cover open)");
+        unknown.attemptCount = 2;
+        putJob(unknown);
+        putJob(seededJob(QStringLiteral("done"), LocalPrintJobStatus::completed, 1));
+        reopenPrinters();
+        ASSERT_NE(queueList(), nullptr);
+        QListView* view = queueList()->view();
+        ASSERT_TRUE(waitUntil([&] { return view->isVisible() && view->width() < 900; }));
+        settleUi();
+        int rows = 0;
+        for (int row = 0; row < queueList()->model().rowCount(); ++row) {
+            const LocalPrintJob& job = queueList()->model().jobAt(row);
+            const QRect drawn = view->visualRect(view->model()->index(row, 0));
+            rows += drawn.height();
+            const QFont font =
+                AppTheme::font(AppTheme::TextRole::body, AppTheme::Weight::regular, view->font());
+            const QString failure = PrintQueueDelegate::failureOf(job, view);
+            // A failure longer than the row is wide takes more lines than a row of one line each.
+            if (QFontMetrics(font).horizontalAdvance(failure) > drawn.width())
+                EXPECT_GT(drawn.height(), PrintQueueDelegate::rowHeight) << job.id.toStdString();
+            else
+                EXPECT_GE(drawn.height(), PrintQueueDelegate::rowHeight) << job.id.toStdString();
+            EXPECT_EQ(drawn.height(),
+                      PrintQueueDelegate::rowHeightOf(job, view->viewport()->width(), view, view->font()))
+                << job.id.toStdString();
+        }
+        EXPECT_GT(rows, 3 * PrintQueueDelegate::rowHeight) << "the long failure takes more than one line";
+        EXPECT_EQ(view->height(), rows) << "every row in sight of the page that scrolls around it";
     }
 }
 
@@ -884,19 +963,32 @@ TEST_F(PrinterSettingsUi, Screenshots) {
             openPrinters(language, [&lan](ProviderContainer& providers) { lan.install(providers); });
             seedPrinter(QStringLiteral("Front"), QStringLiteral("customer"));
             seedPrinter(QStringLiteral("Kitchen"), QStringLiteral("kitchen"));
+            LocalPrintJob stopped = seededJob(QStringLiteral("stopped"), LocalPrintJobStatus::failed, 4);
+            stopped.lastError = TcpPrinterTransport::stoppedTakingText();
+            stopped.uncertainResult = true;
+            stopped.attemptCount = 1;
+            stopped.lastAttemptAt = stopped.createdAt.addSeconds(2);
+            putJob(stopped);
             LocalPrintJob cutOff = seededJob(QStringLiteral("cut-off"), LocalPrintJobStatus::failed, 3);
             cutOff.lastError = PrintRun::staleError;
             cutOff.uncertainResult = true;
             cutOff.attemptCount = 1;
+            cutOff.lastAttemptAt = cutOff.createdAt.addSeconds(1);
             putJob(cutOff);
             LocalPrintJob refused = seededJob(QStringLiteral("refused"), LocalPrintJobStatus::failed, 2);
             refused.lastError = QStringLiteral("Connection refused");
             refused.attemptCount = 2;
+            refused.lastAttemptAt = refused.createdAt.addSeconds(45);
             putJob(refused);
             putJob(seededJob(QStringLiteral("waiting"), LocalPrintJobStatus::pending, 1));
             // More than a page, so the queue shows its pager.
-            for (int i = 0; i < 22; ++i)
-                putJob(seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i));
+            for (int i = 0; i < 22; ++i) {
+                LocalPrintJob done =
+                    seededJob(QStringLiteral("done-%1").arg(i), LocalPrintJobStatus::completed, 10 + i);
+                done.attemptCount = 1;
+                done.lastAttemptAt = done.createdAt.addSeconds(1);
+                putJob(done);
+            }
             seeded = true;
         } else {
             start({}, [language, &lan](ProviderContainer& providers) {
@@ -922,6 +1014,16 @@ TEST_F(PrinterSettingsUi, Screenshots) {
         ASSERT_NE(queueList(), nullptr);
         scroll->verticalScrollBar()->setValue(queueList()->mapTo(scroll->widget(), QPoint(0, 0)).y() - 140);
         shoot(QStringLiteral("print_queue_%1").arg(lang));
+        // The restaurant tablets' screen: the rows' sentences wrap, whole.
+        terminal->window.resize(1024, 600);
+        ASSERT_TRUE(waitUntil([&] { return queueList()->view()->width() < 900; }));
+        settleUi();
+        // From the second row: the failed ones, the one cut off by a printer that stopped among them.
+        scroll->verticalScrollBar()->setValue(queueList()->mapTo(scroll->widget(), QPoint(0, 0)).y() + 60);
+        shoot(QStringLiteral("print_queue_1024x600_%1").arg(lang));
+        terminal->window.resize(1280, 720);
+        ASSERT_TRUE(waitUntil([&] { return queueList()->view()->width() >= 900; }));
+        settleUi();
 
         click(QStringLiteral("DiscoveredPrinterAdd"));
         ASSERT_NE(dialog(), nullptr);

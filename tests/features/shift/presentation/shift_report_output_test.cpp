@@ -8,10 +8,14 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/runs/print_job_store.h"
+#include "shared/services/printing/runs/print_run.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
+#include "shared/ui/widgets/print_job_texts.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/fake_thermal_printer.h"
 #include "support/print_fixtures.h"
+#include "support/sample_print_payloads.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +61,13 @@ TEST(ShiftReportOutput, TellsWhetherTheReportPrintedFromItsOwnJobAlone) {
     };
     Json report = Json::object();
     report["total_sales"] = "12.500";
-    await(output.print(report, QStringLiteral("shift-1"), QStringLiteral("not printed")));
+    EXPECT_EQ(await(output.print(report, QStringLiteral("shift-1"))), std::nullopt);
     EXPECT_TRUE(printer.waitForJobs(1));
     printer.refuse();
-    try {
-        await(output.print(report, QStringLiteral("shift-1"), QStringLiteral("not printed")));
-        ADD_FAILURE() << "a report the printer refused counts as printed";
-    } catch (const AppException& error) {
-        EXPECT_EQ(error.message(), "not printed");
-    }
+    const std::optional<LocalPrintJob> refused = await(output.print(report, QStringLiteral("shift-1")));
+    ASSERT_TRUE(refused) << "a report the printer refused counts as printed";
+    EXPECT_EQ(refused->status, LocalPrintJobStatus::failed);
+    EXPECT_FALSE(refused->uncertainResult) << "refused: nothing printed, it prints once the printer is back";
     EXPECT_EQ(listings, 0) << "the queue was listed to find one job";
 }
 
@@ -113,7 +115,7 @@ TEST(ShiftReportOutput, AReprintOfAWaitingReceiptIsTheOriginalAndTheReportPrints
     ShiftReportOutput output(service, [context] { return std::optional<PosBootstrap>(context); });
     Json report = Json::object();
     report["net_sales_total"] = "3.000";
-    await(output.print(report, QStringLiteral("shift-1"), QStringLiteral("not printed")));
+    EXPECT_EQ(await(output.print(report, QStringLiteral("shift-1"))), std::nullopt);
     ASSERT_TRUE(front.waitForJobs(2));
     EXPECT_EQ(await(service->job(originals["waiting"].id))->status, LocalPrintJobStatus::pending)
         << "the report printed a receipt that waits for its own print";
@@ -122,4 +124,36 @@ TEST(ShiftReportOutput, AReprintOfAWaitingReceiptIsTheOriginalAndTheReportPrints
         if (job.status == LocalPrintJobStatus::completed) ++completed;
     EXPECT_EQ(completed, 2) << "one receipt and the report, nothing else";
     EXPECT_EQ(front.jobs().size(), 2);
+}
+
+// A report the printer stopped taking part-way is not printed, and is told as one that may be on
+// paper in part, as a receipt is, never as one to print again: a manager who pressed again would
+// get it twice.
+TEST(ShiftReportOutput, AReportCutOffPartWayIsToldAsOneThatMayHavePrinted) {
+    auto store = std::make_shared<MemoryOfflineStore>();
+    tpos::test::FakeThermalPrinter stopped(QHostAddress(QHostAddress::LocalHost), 2048);
+    stopped.setMode(tpos::test::FakeThermalPrinter::Mode::stall);
+    auto service = std::make_shared<PrinterService>(store);
+    PrintRunOptions options;
+    options.tcp.flush = std::chrono::milliseconds(400);
+    auto run = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>(),
+                                          std::make_shared<SystemClock>(), uuidV4, options);
+    service->setPrintRunner([run](QStringList asked) { return run->printPendingJobs(std::move(asked)); });
+    PosBootstrap context;
+    context.printers = Json::array(
+        {printfx::printer("p1", "Front", Json::object(),
+                          QStringLiteral("tcp://127.0.0.1:%1").arg(stopped.port()).toUtf8().constData())});
+    ShiftReportOutput output(service, [context] { return std::optional<PosBootstrap>(context); });
+    Json report = tpos::test::shiftReportPayload("en")["shift_report"];
+    report["shift_number"] = "1003";
+
+    const std::optional<LocalPrintJob> cutOff = await(output.print(report, QStringLiteral("1003")));
+    ASSERT_TRUE(cutOff);
+    EXPECT_EQ(cutOff->status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(cutOff->uncertainResult) << "the printer holds the start of it";
+    EXPECT_EQ(PrintJobTexts(QStringLiteral("en")).attemptFailed(*cutOff),
+              QStringLiteral("The report of shift \u20661003\u2069 may not have printed: printer "
+                             "“\u2068Front\u2069” stopped answering while printing. A manager should look at "
+                             "the print queue before printing it again."));
+    EXPECT_EQ(stopped.connectionCount(), 1);
 }

@@ -1064,7 +1064,8 @@ TEST_F(ShiftScreensUi, DetailsOfAnUnknownShiftAndManyInvoices) {
 }
 
 // The report printed on the register's printer, read back with the independent decoder; a
-// printer that refuses leaves a failed job and a red message.
+// printer that refuses leaves a failed job and the warning a receipt gets: it prints by itself once
+// the printer is back (so pressing again is not needed, and would print it twice).
 TEST_F(ShiftScreensUi, TheClosingReportPrintsAndARefusingPrinterIsReported) {
     FakeThermalPrinter printer;
     registerPrinter(printer.port());
@@ -1086,10 +1087,10 @@ TEST_F(ShiftScreensUi, TheClosingReportPrintsAndARefusingPrinterIsReported) {
     printer.refuse();
     AppToast::dismissCurrent();
     page->findChild<AppButton*>(QStringLiteral("ShiftReportPrint"))->click();
-    ASSERT_TRUE(barShows(
-        QStringLiteral("The shift report could not be printed. Check the printer connection in settings "
-                       "and try again."),
-        ToastKind::failure));
+    ASSERT_TRUE(barShows(QStringLiteral("The report of shift \u20661001\u2069 did not print: printer "
+                                        "“\u2068Front\u2069” cannot be reached. It will print by itself when "
+                                        "the printer is back."),
+                         ToastKind::warning));
     const std::vector<LocalPrintJob> jobs = await(terminal->container.read(printerServiceProvider)->jobs());
     ASSERT_EQ(jobs.size(), 2u) << "every press stores a new job";
     EXPECT_NE(jobs[0].id, jobs[1].id);

@@ -165,3 +165,87 @@ TEST(PrintJobTexts, ASaleFinishedAtStartSaysWhereItsReceiptIs) {
                               .saleFinishedAtStart(std::nullopt, !c.queued, c.sentBeforeStop));
     }
 }
+
+// Every job reads as its kind and number, in every list and every warning: a shift report is never a
+// "Customer receipt", and one cut off part-way says it may have printed, as a receipt does.
+TEST(PrintJobTexts, EveryJobReadsAsItsKindAndNumber) {
+    const Json front = printfx::printer("p1", "Front", Json::object(), "tcp://127.0.0.1:9100", "network");
+    Json receipt = test::receiptPayload("en");
+    receipt["receipt"]["invoice_number"] = "1-00021";
+    Json shiftReport = test::shiftReportPayload("en");
+    shiftReport["shift_report"]["shift_number"] = 1003; // as the server numbers it
+    const struct {
+        const char* id;
+        const char* type;
+        Json payload;
+        const char* english;
+        const char* arabic;
+        const char* englishPaper;
+    } jobs[] = {
+        {"receipt:inv-21:p1", "receipt", receipt, "Customer receipt \u20661-00021\u2069",
+         "فاتورة عميل \u20661-00021\u2069", "The receipt of order \u20661-00021\u2069"},
+        {"reprint:inv-21:p1:5f0c", "receipt", receipt, "Receipt reprint \u20661-00021\u2069",
+         "إعادة طباعة فاتورة \u20661-00021\u2069", "The receipt of order \u20661-00021\u2069"},
+        {"open-order:inv-21:p1", "receipt", receipt, "Order copy \u20661-00021\u2069",
+         "نسخة الطلب \u20661-00021\u2069", "The receipt of order \u20661-00021\u2069"},
+        {"kitchen:inv-21:initial:p1", "kitchen_ticket", Json{{"ticket", Json{{"reference", "1-00021"}}}},
+         "Kitchen ticket \u20661-00021\u2069", "طلب مطبخ \u20661-00021\u2069",
+         "The kitchen ticket of order \u20661-00021\u2069"},
+        {"shift-report:1003:p1:77aa", "shift_report", shiftReport, "Shift report \u20661003\u2069",
+         "تقرير الوردية \u20661003\u2069", "The report of shift \u20661003\u2069"},
+        {"9b1d", "test_print", test::testPagePayload(), "Test print", "طباعة اختبار", "The test page"},
+    };
+    std::vector<LocalPrintJob> all;
+    for (const auto& made : jobs) {
+        SCOPED_TRACE(made.id);
+        LocalPrintJob job;
+        job.id = QString::fromLatin1(made.id);
+        job.type = QString::fromLatin1(made.type);
+        job.payload = made.payload;
+        job.payload["printer"] = front;
+        EXPECT_EQ(PrintJobTexts(QStringLiteral("en")).listed(job), QString::fromUtf8(made.english));
+        EXPECT_EQ(PrintJobTexts(QStringLiteral("ar")).listed(job), QString::fromUtf8(made.arabic));
+        EXPECT_EQ(PrintJobTexts(QStringLiteral("en")).paper(job), QString::fromUtf8(made.englishPaper));
+
+        // Failed part-way: it may be on paper, whatever it is; failed before a byte left: it prints
+        // by itself once the printer is back.
+        job.status = LocalPrintJobStatus::failed;
+        job.lastError = TcpPrinterTransport::stoppedTakingText();
+        job.uncertainResult = true;
+        EXPECT_EQ(PrintJobTexts(QStringLiteral("en")).attemptFailed(job),
+                  QString::fromUtf8(made.englishPaper) +
+                      QStringLiteral(" may not have printed: printer “\u2068Front\u2069” stopped answering "
+                                     "while printing. A manager should look at the print queue before "
+                                     "printing it again."));
+        job.uncertainResult = false;
+        EXPECT_TRUE(PrintJobTexts(QStringLiteral("en"))
+                        .attemptFailed(job)
+                        .endsWith(QStringLiteral("It will print by itself when the printer is back.")));
+        all.push_back(job);
+    }
+    // A receipt printed only when asked that did not reach its printer waits for a person: nothing
+    // prints it by itself once the printer is back.
+    LocalPrintJob byHand = all[0];
+    byHand.payload["receipt_settings"]["auto_print"] = false;
+    EXPECT_EQ(
+        PrintJobTexts(QStringLiteral("en")).attemptFailed(byHand),
+        QStringLiteral("The receipt of order \u20661-00021\u2069 did not print: printer “\u2068Front\u2069” "
+                       "cannot be reached. Nothing prints it by itself: print it from the print queue once "
+                       "the printer is back."));
+    EXPECT_EQ(PrintJobTexts(QStringLiteral("en")).listed(std::vector<LocalPrintJob>{all[4], all[5]}),
+              QStringLiteral("Shift report \u20661003\u2069, Test print"));
+
+    // A warning names the first few and counts the rest.
+    const QStringList lines =
+        PrintJobTexts(QStringLiteral("en")).attemptsFailed(all, 3).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], PrintJobTexts(QStringLiteral("en")).attemptFailed(all[0]));
+    EXPECT_EQ(lines[3], QStringLiteral("And 3 more."));
+    EXPECT_EQ(PrintJobTexts(QStringLiteral("ar")).attemptsFailed(all, 3).split(QLatin1Char('\n')).last(),
+              QStringLiteral("و3 أخرى."));
+    EXPECT_EQ(PrintJobTexts(QStringLiteral("en"))
+                  .attemptsFailed({all[0], all[1], all[2]}, 3)
+                  .count(QLatin1Char('\n')),
+              2)
+        << "all named: nothing more to count";
+}

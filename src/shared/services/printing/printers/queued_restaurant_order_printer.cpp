@@ -1,6 +1,7 @@
 #include "shared/services/printing/printers/queued_restaurant_order_printer.h"
 
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/runs/print_run.h"
 
 #include <stdexcept>
 
@@ -8,7 +9,8 @@ namespace tpos {
 
 const Provider<RestaurantOrderPrinter> restaurantOrderPrinterProvider{
     "restaurantOrderPrinter", [](ProviderContainer& container) -> std::shared_ptr<RestaurantOrderPrinter> {
-        return std::make_shared<QueuedRestaurantOrderPrinter>(container.read(printerServiceProvider));
+        return std::make_shared<QueuedRestaurantOrderPrinter>(container.read(printerServiceProvider),
+                                                              container.read(printRunProvider));
     }};
 
 namespace {
@@ -17,8 +19,9 @@ PrintableInvoice printable(const PosInvoice& order) {
 }
 } // namespace
 
-QueuedRestaurantOrderPrinter::QueuedRestaurantOrderPrinter(std::shared_ptr<PrinterService> printers)
-    : _printers(std::move(printers)) {
+QueuedRestaurantOrderPrinter::QueuedRestaurantOrderPrinter(std::shared_ptr<PrinterService> printers,
+                                                           std::shared_ptr<PrintRun> run)
+    : _printers(std::move(printers)), _run(std::move(run)) {
     if (!_printers) throw std::invalid_argument("QueuedRestaurantOrderPrinter needs a printer service");
 }
 
@@ -43,6 +46,24 @@ QCoro::Task<bool> QueuedRestaurantOrderPrinter::enqueueOpenOrderReceipt(Json pri
 
 void QueuedRestaurantOrderPrinter::printPendingInBackground() {
     _printers->printPendingJobsInBackground();
+}
+
+QCoro::Task<std::vector<RestaurantOrderPrinter::TicketInDoubt>>
+QueuedRestaurantOrderPrinter::ticketsInDoubt(QString order) {
+    std::vector<TicketInDoubt> inDoubt;
+    if (!_run) co_return inDoubt;
+    for (const LocalPrintJob& job : co_await _run->unprintedJobsOf(std::move(order))) {
+        if (job.type != QLatin1String("kitchen_ticket") ||
+            PrintRun::paperStateOf(job) != PaperState::mayHavePrinted)
+            continue;
+        inDoubt.push_back({job.id, PrintRunEvents::printerNameOf(job).value_or(QString())});
+    }
+    co_return inDoubt;
+}
+
+QCoro::Task<int> QueuedRestaurantOrderPrinter::sendAgain(std::vector<QString> ticketIds) {
+    if (!_run || ticketIds.empty()) co_return 0;
+    co_return co_await _run->requeueConfirmed(std::move(ticketIds));
 }
 
 } // namespace tpos

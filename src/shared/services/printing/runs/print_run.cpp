@@ -104,6 +104,24 @@ bool PrintRun::isAutomaticJob(const LocalPrintJob& job) {
     return ReceiptSettings::flag(map(member(job.payload, "receipt_settings")), "auto_print");
 }
 
+PaperState PrintRun::paperStateOf(const LocalPrintJob& job) {
+    switch (job.status) {
+    case LocalPrintJobStatus::completed: return PaperState::printed;
+    case LocalPrintJobStatus::cancelled: return PaperState::cancelled;
+    case LocalPrintJobStatus::printing:
+        return abandoned(job) ? PaperState::mayHavePrinted : PaperState::printing;
+    case LocalPrintJobStatus::failed:
+        if (job.uncertainResult) return PaperState::mayHavePrinted;
+        break;
+    case LocalPrintJobStatus::pending: break;
+    }
+    // Nothing of it printed: does anything print it without a person?
+    if (!isAutomaticJob(job) || !member(job.payload, "printer").is_object())
+        return PaperState::waitsForSomeone;
+    return job.status == LocalPrintJobStatus::pending ? PaperState::printsByItself
+                                                      : PaperState::notSentRetrying;
+}
+
 QString PrintRun::safeError(const QString& text) {
     static const QRegularExpression prefix(QStringLiteral("^[A-Za-z]+Exception:\\s*"));
     QString cleanedText = text;

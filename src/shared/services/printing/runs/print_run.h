@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "features/invoices/models/paper_state.h"
 #include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/rendering/receipt_logo_loader.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
@@ -113,6 +114,10 @@ public:
     // Whether automatic printing may print it: receipts follow their frozen "auto_print", except a
     // reprint, which a person asked for.
     static bool isAutomaticJob(const LocalPrintJob& job);
+    // Where the job's paper stands, as its record and the runs of this process tell it: a job left
+    // printing that no run of this process sends was cut off by a stop and may have printed; one
+    // that nothing printed waits for a person when it is not automatic or has no printer.
+    static PaperState paperStateOf(const LocalPrintJob& job);
     // The stored failure text: without a leading "SomethingException: ", at most 300 characters.
     static QString safeError(const QString& text);
 

@@ -369,6 +369,83 @@ TEST_F(PrintRunTest, PrintStuckNamesWhatMayHavePrintedAndLeavesARunningJobToItsR
     ASSERT_TRUE(printer.waitForJobs(2));
 }
 
+// Where a job's paper stands, read from the job as stored: what printed, what prints by itself, what
+// waits for a person (a receipt printed only when asked, a job with no printer), a failure that the
+// worker tries again, one that may have printed; a job left printing is being printed while a run
+// of this process sends it, and may have printed once none does (a stop cut it off).
+TEST_F(PrintRunTest, AJobsPaperStateIsReadFromItsStoredRecord) {
+    Json byHand = test::receiptPayload("en");
+    byHand["receipt_settings"]["auto_print"] = false;
+    Json reprint = byHand;
+    reprint["reprint"] = true;
+    struct Case {
+        const char* why;
+        QString type;
+        Json payload;
+        bool printer;
+        LocalPrintJobStatus status;
+        bool uncertain;
+        PaperState state;
+    };
+    const Json receipt = test::receiptPayload("en");
+    const Json page = test::testPagePayload();
+    const QString receiptType = QStringLiteral("receipt");
+    const QString kitchen = QStringLiteral("kitchen_ticket");
+    const Case cases[] = {
+        {"printed", receiptType, receipt, true, LocalPrintJobStatus::completed, false, PaperState::printed},
+        {"cancelled", receiptType, receipt, true, LocalPrintJobStatus::cancelled, false,
+         PaperState::cancelled},
+        {"waiting, automatic", receiptType, receipt, true, LocalPrintJobStatus::pending, false,
+         PaperState::printsByItself},
+        {"a kitchen ticket waiting", kitchen, page, true, LocalPrintJobStatus::pending, false,
+         PaperState::printsByItself},
+        {"waiting, printed when asked", receiptType, byHand, true, LocalPrintJobStatus::pending, false,
+         PaperState::waitsForSomeone},
+        {"a reprint is asked for", receiptType, reprint, true, LocalPrintJobStatus::pending, false,
+         PaperState::printsByItself},
+        {"no printer to print on", receiptType, receipt, false, LocalPrintJobStatus::pending, false,
+         PaperState::waitsForSomeone},
+        {"failed before a byte left", receiptType, receipt, true, LocalPrintJobStatus::failed, false,
+         PaperState::notSentRetrying},
+        {"failed, printed when asked", receiptType, byHand, true, LocalPrintJobStatus::failed, false,
+         PaperState::waitsForSomeone},
+        {"failed, no printer", receiptType, receipt, false, LocalPrintJobStatus::failed, false,
+         PaperState::waitsForSomeone},
+        {"failed part-way", receiptType, receipt, true, LocalPrintJobStatus::failed, true,
+         PaperState::mayHavePrinted},
+        {"a kitchen ticket failed part-way", kitchen, page, true, LocalPrintJobStatus::failed, true,
+         PaperState::mayHavePrinted},
+        {"failed part-way, printed when asked", receiptType, byHand, true, LocalPrintJobStatus::failed, true,
+         PaperState::mayHavePrinted},
+    };
+    for (const Case& c : cases) {
+        LocalPrintJob job;
+        job.type = c.type;
+        job.payload = c.payload;
+        job.payload["printer"] = c.printer ? printerWithUri(printerUri()) : Json();
+        job.status = c.status;
+        job.uncertainResult = c.uncertain;
+        EXPECT_EQ(PrintRun::paperStateOf(job), c.state) << c.why;
+        EXPECT_EQ(paperStateFromName(paperStateName(c.state)), c.state) << "stored by name";
+    }
+    EXPECT_EQ(paperStateFromName(QStringLiteral("sent_earlier")), std::nullopt);
+
+    auto held = std::make_shared<HeldChannel>();
+    PrintRunOptions options;
+    options.channelTimeout = 60s; // the test lets the host answer
+    auto run = std::make_shared<PrintRun>(store, held, clock, uuidV4, options);
+    const LocalPrintJob sending = addJob(printerWithUri(installedPrinterUri("Kitchen")));
+    QCoro::Task<int> running = run->printPendingJobs();
+    ASSERT_TRUE(waitUntil([&] { return held->calls == 1; }));
+    EXPECT_EQ(PrintRun::paperStateOf(stored(sending.id)), PaperState::printing) << "its run sends it";
+    LocalPrintJob leftBehind = stored(sending.id);
+    leftBehind.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
+    EXPECT_EQ(PrintRun::paperStateOf(leftBehind), PaperState::mayHavePrinted) << "no run sends it";
+    held->release.wake();
+    EXPECT_EQ(await(std::move(running)), 1);
+    EXPECT_EQ(PrintRun::paperStateOf(stored(sending.id)), PaperState::printed);
+}
+
 // What a run tells the screens: each failed attempt with the job as stored (certain while no byte
 // left), each printed job, and the jobs left printing by a stopped terminal once, when the recovery
 // fails them.
