@@ -103,7 +103,8 @@ inline QString seenOnPaper(QString text) {
     return text.replace(QChar::Nbsp, QLatin1Char(' '));
 }
 
-// A closed shift of nine orders in cash and KNET, as the shift report job carries it.
+// A closed shift of nine orders in cash and KNET, one of them split between the two (a payment under
+// each), as the shift report job carries it.
 inline Json shiftReportPayload(const char* language) {
     Json shift = Json::object();
     shift["store_name"] = "Tarvelo Cafe";
@@ -118,11 +119,11 @@ inline Json shiftReportPayload(const char* language) {
     shift["refund_total"] = "0.000";
     shift["net_sales_total"] = "13.000";
     shift["order_count"] = 9;
-    shift["cash_sale_count"] = 4;
+    shift["cash_sale_count"] = 7;
     shift["currency_code"] = "KWD";
     Json cash = Json::object();
     cash["label"] = "Cash";
-    cash["invoice_count"] = 4;
+    cash["invoice_count"] = 7;
     cash["total_fils"] = 12500;
     Json knet = Json::object();
     knet["method"] = "knet";

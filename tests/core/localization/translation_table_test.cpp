@@ -220,3 +220,17 @@ TEST(TranslationTable, OneNameForEachActionAndOneWordForTheShift) {
     for (const TranslationEntry& entry : TranslationTable::screenEntries())
         EXPECT_FALSE(QString::fromUtf8(entry.arabic).contains(loanword)) << entry.key;
 }
+
+// One word for cash: the cash payment method and the cash in the drawer read "نقدي" / "نقدًا" /
+// "النقد" in Arabic, as the payment-method table names the method, never the loanword "كاش" beside
+// them ("الكاشير", the cashier, is another word).
+TEST(TranslationTable, OneWordForCash) {
+    const QRegularExpression loanword(
+        QStringLiteral("(^|[^\\x{0600}-\\x{06FF}])(ال)?كاش($|[^\\x{0600}-\\x{06FF}])"));
+    ASSERT_TRUE(QStringLiteral("عدد مبيعات الكاش").contains(loanword));
+    ASSERT_FALSE(QStringLiteral("الكاشير").contains(loanword));
+    for (const QString& key : TranslationTable::keys())
+        EXPECT_FALSE(arabicTable().value(key).contains(loanword)) << key.toStdString();
+    for (const TranslationEntry& entry : TranslationTable::screenEntries())
+        EXPECT_FALSE(QString::fromUtf8(entry.arabic).contains(loanword)) << entry.key;
+}

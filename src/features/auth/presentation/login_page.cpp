@@ -28,7 +28,10 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tpos {
 
@@ -133,15 +136,27 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
         switcher->setObjectName(QStringLiteral("LoginLanguageSwitcher"));
         top->addWidget(switcher);
         canvasLayout->addLayout(top);
+        _topRow = top;
     }
     // The card takes the width it may have, up to its maximum, and stays centred.
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    row->addWidget(buildCard(), 100);
+    _card = buildCard();
+    row->addWidget(_card, 100);
     row->addStretch(1);
+    // Centred in the free room, with room kept above or under it so that its foot, and the sign-in
+    // button, stay where they are when a refusal comes or goes (keepButtonInPlace).
     canvasLayout->addStretch(1);
+    _aboveCard = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    canvasLayout->addSpacerItem(_aboveCard);
     canvasLayout->addLayout(row);
+    _underCard = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    canvasLayout->addSpacerItem(_underCard);
     canvasLayout->addStretch(1);
+    _scroll = scroll;
+    // A new width wraps the refusal anew; a new height gives other free room.
+    _card->installEventFilter(this);
+    scroll->viewport()->installEventFilter(this);
     scroll->setWidget(canvas);
 
     auto* layout = new QVBoxLayout(this);
@@ -160,6 +175,47 @@ LoginPage::LoginPage(std::shared_ptr<LoginController> controller, QWidget* paren
 void LoginPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyDensity(event->size().height());
+    keepButtonInPlace();
+}
+
+bool LoginPage::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == _card || watched == _scroll->viewport()) && event->type() == QEvent::Resize)
+        keepButtonInPlace();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginPage::keepButtonInPlace() {
+    if (!_underCard || !_scroll) return;
+    // What the refusal and the busy row add to the card now, and the card without them (its layout
+    // forgets the heights it kept from before a part came or went).
+    const QMargins margins = _cardLayout->contentsMargins();
+    const int width = _card->width() - margins.left() - margins.right();
+    int grown = 0;
+    for (QWidget* part : {_errorSlot, _progressRow}) {
+        if (part->isHidden()) continue;
+        grown += (part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height()) +
+                 _cardLayout->spacing();
+    }
+    _cardLayout->invalidate();
+    const int card = _cardLayout->totalHeightForWidth(_card->width()) - grown;
+    // The free room around the card without them.
+    const QMargins page = _canvasLayout->contentsMargins();
+    int fixed = page.top() + page.bottom();
+    if (_topRow) fixed += _topRow->sizeHint().height() + _canvasLayout->spacing();
+    const int free = std::max(0, _scroll->viewport()->height() - fixed - card);
+    // Centred, the card's foot stays put for a refusal of two lines as long as twice its height fits
+    // in the free room (half of it comes from above the card, half from under it). Where it does not,
+    // room is kept above the card for the rest: the card stands that much lower.
+    const int refusal = 2 * _password->fontMetrics().lineSpacing() + 16 + _cardLayout->spacing();
+    const int kept = std::clamp(2 * refusal - free, 0, free);
+    // Kept room above the card that the parts shown now do not fill; or, beyond it, as much again
+    // under the card: either way the free room above the card shrinks by what the card grew.
+    const int above = std::max(0, kept - grown);
+    const int under = std::max(0, grown - kept);
+    if (_aboveCard->sizeHint().height() == above && _underCard->sizeHint().height() == under) return;
+    _aboveCard->changeSize(0, above, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    _underCard->changeSize(0, under, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    _canvasLayout->invalidate();
 }
 
 void LoginPage::applyDensity(int height) {
@@ -400,12 +456,14 @@ void LoginPage::setError(std::optional<QString> text) {
         layout->addWidget(block);
     }
     _errorSlot->setVisible(_error.has_value());
+    keepButtonInPlace();
 }
 
 void LoginPage::setProgress(std::optional<QString> text) {
     _progress = std::move(text);
     _progressLabel->setText(_progress.value_or(QString()));
     _progressRow->setVisible(_progress.has_value());
+    keepButtonInPlace();
 }
 
 } // namespace tpos

@@ -12,7 +12,10 @@
 
 class QAction;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace tpos {
@@ -60,6 +63,9 @@ private:
     void setLoading(bool loading);
     void setError(std::optional<QString> text);
     void setProgress(std::optional<QString> text);
+    // The sign-in button stays where the finger that tapped it is: the card's foot keeps its place
+    // and the card grows upwards by the refusal and the busy row above the button.
+    void keepButtonInPlace();
     // The end of a sign-in, when the page is still shown.
     void signInSucceeded();
     void signInFailed(std::exception_ptr failure);
@@ -82,10 +88,16 @@ private:
     QWidget* _logo = nullptr;
     QVBoxLayout* _canvasLayout = nullptr;
     QVBoxLayout* _cardLayout = nullptr;
+    QWidget* _card = nullptr;
+    QLayout* _topRow = nullptr;
+    QSpacerItem* _aboveCard = nullptr;
+    QSpacerItem* _underCard = nullptr;
+    QScrollArea* _scroll = nullptr;
     std::optional<bool> _compact;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace tpos

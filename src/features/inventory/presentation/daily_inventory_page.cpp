@@ -564,7 +564,13 @@ bool DailyInventoryPage::eventFilter(QObject* watched, QEvent* event) {
 
 void DailyInventoryPage::selectResult(int row) {
     if (row < 0 || row >= static_cast<int>(_found.size())) return;
-    _selected = _found[static_cast<std::size_t>(row)];
+    const PosProduct& chosen = _found[static_cast<std::size_t>(row)];
+    // The kind of entry was picked for the product chosen before: another one (or the next one after
+    // a saved entry) opens on the count, so a count is never recorded as that product's waste.
+    const bool sameProduct = _selected && _selected->id() == chosen.id() &&
+                             _selected->selectedVariantId() == chosen.selectedVariantId();
+    if (!sameProduct) _type->setCurrentIndex(_type->findData(InventoryAdjustment::stockCount));
+    _selected = chosen;
     hideResults();
     _results->clear();
     _found.clear();

@@ -29,6 +29,16 @@ struct ShiftCloseReport {
     // std::overflow_error when a figure does not fit in fils.
     static ShiftCloseReport fromInvoices(const std::vector<PosInvoice>& invoices);
 
+    // The payment lines' counts added up: the payments taken, a sale split between methods counting
+    // once under each of them. More than the orders when a sale was split.
+    int paymentCount() const {
+        int payments = 0;
+        for (const ShiftPaymentSummary& line : paymentLines)
+            payments += line.invoiceCount;
+        return payments;
+    }
+    bool hasSplitSales() const { return paymentCount() > orderCount; }
+
     friend bool operator==(const ShiftCloseReport&, const ShiftCloseReport&) = default;
 };
 

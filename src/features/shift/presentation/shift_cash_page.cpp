@@ -403,6 +403,7 @@ QWidget* ShiftCashPage::buildSummary(const ShiftTexts& texts) {
         layout->addWidget(line);
         for (const ShiftPaymentSummary& payment : report.paymentLines)
             layout->addWidget(buildPaymentRow(texts, payment, box));
+        if (report.hasSplitSales()) layout->addWidget(shift_page_parts::splitPaymentsNote(texts, box));
     }
     if (QWidget* notice = buildOpenOrdersNotice(texts, box)) layout->addWidget(notice);
     return box;
@@ -448,7 +449,7 @@ QWidget* ShiftCashPage::buildSummaryTiles(const ShiftTexts& texts, const ShiftCl
     return tiles;
 }
 
-// A payment method's line: its name, the count of invoices and their total.
+// A payment method's line: its name, the count of payments taken by it and their total.
 QWidget* ShiftCashPage::buildPaymentRow(const ShiftTexts& texts, const ShiftPaymentSummary& payment,
                                         QWidget* box) {
     auto* row = new QWidget(box);
@@ -461,7 +462,7 @@ QWidget* ShiftCashPage::buildPaymentRow(const ShiftTexts& texts, const ShiftPaym
     name->setObjectName(QStringLiteral("ShiftSummaryPaymentName"));
     AppTheme::setWeight(name, AppTheme::Weight::bold);
     rowLayout->addWidget(name, 1);
-    auto* count = new QLabel(texts.invoiceCount(static_cast<int>(payment.invoiceCount)), row);
+    auto* count = new QLabel(texts.paymentCount(static_cast<int>(payment.invoiceCount)), row);
     count->setObjectName(QStringLiteral("ShiftSummaryPaymentCount"));
     rowLayout->addWidget(count);
     auto* total = new QLabel(texts.money(payment.totalFils), row);

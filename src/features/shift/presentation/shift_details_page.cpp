@@ -416,7 +416,7 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
         grid->addWidget(third, row, 2);
         ++row;
     };
-    addRow(texts.tableMethod(), texts.tableInvoices(), texts.tableTotal(), AppTheme::Surface::tableHeadCell,
+    addRow(texts.tableMethod(), texts.tablePayments(), texts.tableTotal(), AppTheme::Surface::tableHeadCell,
            QStringLiteral("ShiftPaymentHeader"));
     Fils sum = 0;
     for (const ShiftPaymentSummary& line : report.paymentLines) {
@@ -426,9 +426,12 @@ QWidget* ShiftDetailsPage::buildBreakdown(const ShiftTexts& texts, const ShiftCl
                AppTheme::Surface::tableCell, QStringLiteral("ShiftPaymentRow"));
         sum += line.totalFils;
     }
-    addRow(texts.tableFinalTotal(), QString::number(report.orderCount), FilsMoney::formatKwd(sum, language),
-           AppTheme::Surface::tableTotalCell, QStringLiteral("ShiftPaymentFinal"));
+    // The column counts payments: its total adds it up (the orders are among the figures above).
+    addRow(texts.tableFinalTotal(), QString::number(report.paymentCount()),
+           FilsMoney::formatKwd(sum, language), AppTheme::Surface::tableTotalCell,
+           QStringLiteral("ShiftPaymentFinal"));
     layout->addWidget(table);
+    if (report.hasSplitSales()) layout->addWidget(shift_page_parts::splitPaymentsNote(texts, breakdown));
     return breakdown;
 }
 

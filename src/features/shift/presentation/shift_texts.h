@@ -54,6 +54,13 @@ public:
         return counted(count, {"shiftInvoiceCountOne", "shiftInvoiceCountTwo", "shiftInvoiceCountFew",
                                "shiftInvoiceCount"});
     }
+    // A payment method's count: "1 payment", "7 payments". A sale split between methods is a payment
+    // under each, so the methods' counts may come to more than the orders.
+    QString paymentCount(int count) const {
+        return counted(count, {"shiftPaymentCountOne", "shiftPaymentCountTwo", "shiftPaymentCountFew",
+                               "shiftPaymentCount"});
+    }
+    QString splitPaymentsNote() const { return screen("shiftSplitPaymentsNote"); }
     // "{held}" held orders open; the second also says that "{kitchen}" of them are with the kitchen,
     // for a register whose kitchen has some (a shop without a kitchen never reads of one).
     QString openOrdersTemplate(bool withKitchen) const {
@@ -95,7 +102,7 @@ public:
     QString salesByMethod() const { return screen("shiftSalesByMethod"); }
     QString noSales() const { return screen("shiftNoSales"); }
     QString tableMethod() const { return screen("shiftTableMethod"); }
-    QString tableInvoices() const { return screen("shiftTableInvoices"); }
+    QString tablePayments() const { return screen("shiftTablePayments"); }
     QString tableTotal() const { return screen("shiftTableTotal"); }
     QString tableFinalTotal() const { return screen("shiftTableFinalTotal"); }
     QString invoicesTitle() const { return screen("shiftInvoicesTitle"); }

@@ -329,7 +329,7 @@ void OverlayPanel::place(KeptEdge edge) {
         if (_heightFactor) {
             height = qRound(area.height() * *_heightFactor);
         } else {
-            height = std::min(naturalHeight(area.width()), qRound(area.height() * 0.9));
+            height = std::min(naturalHeight(area.width()), qRound(area.height() * _tallestShare));
         }
         target = QRect(0, area.height() - height, area.width(), height);
         break;

@@ -97,9 +97,13 @@ public:
     bool isDismissible() const { return _dismissible; }
 
     // Sheets: the share of the surface's height (0.9 or 0.96 for the tall sheets); none follows the
-    // content, at most 90 % of the surface.
+    // content, at most `tallestShare` of the surface.
     void setHeightFactor(std::optional<double> factor);
     std::optional<double> heightFactor() const { return _heightFactor; }
+    // A sheet that follows its content takes at most this share of the surface (0.9: the page shows
+    // above it). One whose content must show whole (its parts keep their height, as a keypad's keys)
+    // may take up to the whole surface when it needs it.
+    void setTallestShare(double share) { _tallestShare = share; }
     // The barrier's colour (black at 54 % by default; transparent for the on-screen keyboard).
     void setBarrierColor(QColor color) { _barrierColor = color; }
     QColor barrierColor() const { return _barrierColor; }
@@ -154,6 +158,7 @@ private:
     QColor _barrierColor = QColor(0, 0, 0, 138);
     QColor _panelColor = Qt::white;
     std::optional<double> _heightFactor;
+    double _tallestShare = 0.9;
     std::optional<QVariant> _result;
     bool _finished = false;
     bool _dismissible = true;

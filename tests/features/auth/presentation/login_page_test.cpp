@@ -226,6 +226,17 @@ TEST_F(LoginPageUi, Screenshots) {
             QDir(folder).filePath(QStringLiteral("login_%1_error.png").arg(QString::fromLatin1(language)));
         EXPECT_TRUE(window.grab().save(refused)) << refused.toStdString();
     }
+    // The low screen, refused: the card stands lower, its button where it was before the refusal.
+    window.resize(1024, 600);
+    for (const char* language : {"ar", "en"}) {
+        setLanguage(language);
+        QTest::keyClicks(phone(), QStringLiteral("50001234"));
+        submit()->click();
+        settleUi();
+        const QString file = QDir(folder).filePath(
+            QStringLiteral("login_%1_1024x600_error.png").arg(QString::fromLatin1(language)));
+        EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+    }
 }
 
 // At 1280x720 an error keeps the card inside the window (no scroll bar, the button in view), the
@@ -285,6 +296,37 @@ TEST_F(LoginPageUi, TheCardAndItsButtonFitAt1024x600And1280x720) {
                     EXPECT_TRUE(page()->rect().contains(error)) << why << ": the reason is out of view";
                 }
             }
+        }
+    }
+}
+
+// The sign-in button stays under the finger that tapped it: a refusal that comes (after the busy
+// row) or goes takes its room above the button, which keeps its place in the window, in both
+// languages on both screens.
+TEST_F(LoginPageUi, TheSignInButtonStaysPutWhenARefusalComesAndGoes) {
+    const ScopedAppTheme theme;
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+        window.resize(size);
+        for (const char* language : {"ar", "en"}) {
+            setLanguage(language);
+            const std::string why =
+                std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " + language;
+            fill(QStringLiteral("50001234"), QStringLiteral("not-the-password"));
+            settleUi();
+            const auto buttonTop = [&] { return submit()->mapTo(&window, QPoint(0, 0)); };
+            const QPoint before = buttonTop();
+            submit()->click();
+            ASSERT_TRUE(waitUntil([&] { return !page()->isLoading() && !shownError().isEmpty(); })) << why;
+            settleUi();
+            EXPECT_EQ(buttonTop(), before) << why << ": the refusal moved the button";
+            auto* message = find<QLabel>("AppErrorMessage");
+            const QRect error(message->mapTo(page(), QPoint(0, 0)), message->size());
+            EXPECT_TRUE(page()->rect().contains(error)) << why << ": the reason is out of view";
+            EXPECT_LT(error.bottom(), submit()->mapTo(page(), QPoint(0, 0)).y()) << why;
+            QTest::keyClick(password(), Qt::Key_A); // typing again takes the refusal away
+            settleUi();
+            ASSERT_TRUE(shownError().isEmpty()) << why;
+            EXPECT_EQ(buttonTop(), before) << why << ": the refusal's going moved the button";
         }
     }
 }

@@ -122,6 +122,45 @@ TEST_F(DailyInventoryUi, ACountOnOneVariantChangesThatVariantAlone) {
     EXPECT_EQ(await(OfflineQueue(store).all()).size(), queued.size());
 }
 
+// The kind of entry belongs to the product it was chosen for: after 3 croissants recorded as waste,
+// the next product opens on the count, so 35 typed there is a count of 35 (not a waste of 35). A
+// product chosen over another opens on the count too; choosing the same one again keeps its kind.
+TEST_F(DailyInventoryUi, EachNewProductOpensOnTheCount) {
+    DailyInventoryPage* page = openForm();
+    ASSERT_NE(page, nullptr);
+    const auto typeShown = [&] { return page->typeField()->currentData().toString(); };
+    choose(page, QStringLiteral("SKU-34"), 0);
+    EXPECT_EQ(typeShown(), InventoryAdjustment::stockCount);
+    page->typeField()->setCurrentIndex(page->typeField()->findData(InventoryAdjustment::waste));
+    page->quantityField()->setText(QStringLiteral("3"));
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+    LocalStockRepository stock(store);
+    EXPECT_EQ(await(stock.productBalance(QStringLiteral("34"))), 37);
+
+    choose(page, QStringLiteral("SKU-V37"), 0);
+    EXPECT_EQ(typeShown(), InventoryAdjustment::stockCount) << "a new product opens on the count";
+    page->quantityField()->setText(QStringLiteral("35"));
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->selected().has_value(); }));
+    std::optional<Json> counted;
+    for (const auto& entry : await(OfflineQueue(store).all()))
+        if (entry.payload.value("product_variant_id", Json()) == "371") counted = entry.payload;
+    ASSERT_TRUE(counted.has_value());
+    EXPECT_EQ((*counted)["type"], "stock_count") << counted->dump();
+    EXPECT_EQ((*counted)["counted_quantity"], 35.0);
+    EXPECT_EQ((*counted)["quantity"], 25.0);
+    EXPECT_EQ(balance("371"), 35) << "10 counted as 35, not 10 less 35";
+
+    // Without a save: the same product chosen again keeps the kind, another one opens on the count.
+    choose(page, QStringLiteral("SKU-34"), 0);
+    page->typeField()->setCurrentIndex(page->typeField()->findData(InventoryAdjustment::waste));
+    choose(page, QStringLiteral("SKU-34"), 0);
+    EXPECT_EQ(typeShown(), InventoryAdjustment::waste);
+    choose(page, QStringLiteral("SKU-V37"), 1);
+    EXPECT_EQ(typeShown(), InventoryAdjustment::stockCount);
+}
+
 // 40 croissants; three sold one at a time and one of those refunded with restock: the ledger, and
 // the product grid's badge, say 38, while the catalogue still has the server's 37 (the refund has
 // not reached it yet). The page shows 38, previews a count of 36 as -2 and records -2: what the

@@ -4,6 +4,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/back_office_page_fixture.h"
+#include "support/bidi_layout.h"
 #include "support/fake_payment_bridge.h"
 #include "support/in_view.h"
 #include "support/lan_test_network.h"
@@ -537,5 +538,54 @@ TEST_F(PaymentDevicesUi, Screenshots) {
         d->contentScroll()->ensureWidgetVisible(d->cardBox());
         shoot(QStringLiteral("payment_device_dialog_authority_%1").arg(QString::fromLatin1(language)));
         dialog()->reject();
+    }
+}
+
+// The API path reads "/v1" whatever the screen's language and size: in its field, typed or as the
+// field's hint, and at the end of a stored device's address, the slash before the "v" (in Arabic
+// text a path outside a left-to-right island is drawn "v1/").
+TEST_F(PaymentDevicesUi, TheApiPathReadsLeftToRightInBothLanguages) {
+    const ScopedAppTheme theme;
+    for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
+        for (const char* language : {"ar", "en"}) {
+            const std::string why = std::string(language) + " at " + std::to_string(size.width()) + "x" +
+                                    std::to_string(size.height());
+            open(QStringLiteral("/settings/payment-devices"), manager, language);
+            terminal->window.resize(size);
+            PaymentDeviceDialog* d = openAddDialog();
+            ASSERT_NE(d, nullptr) << why;
+            QLineEdit* path = d->basePathField();
+            // Where the field draws the text's edges: the start of "/v1" left of its end.
+            const auto caretX = [&](int position) {
+                path->setCursorPosition(position);
+                return path->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+            };
+            ASSERT_EQ(path->text(), "/v1") << why;
+            EXPECT_LT(caretX(0), caretX(1)) << why << ": the slash is drawn first";
+            EXPECT_LT(caretX(1), caretX(3)) << why;
+            EXPECT_EQ(path->layoutDirection(), Qt::LeftToRight) << why;
+            path->clear();
+            EXPECT_EQ(path->placeholderText(), "/v1") << why;
+            fill(d, QStringLiteral("Front"), true, false);
+            path->setText(QStringLiteral("/v1"));
+            d->saveButton()->click();
+            QWidget* card = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (card = cardNamed(QStringLiteral("Front"))) != nullptr; }))
+                << why;
+            auto* address = card->findChild<QLabel*>(QStringLiteral("PaymentDeviceAddress"));
+            ASSERT_NE(address, nullptr);
+            const QString text = address->text();
+            tpos::testing::LaidOutLine line(text, address->layoutDirection(), address->font());
+            const qsizetype slash = text.lastIndexOf(QStringLiteral("/v1"));
+            ASSERT_GE(slash, 0) << text.toStdString();
+            EXPECT_TRUE(line.leftOf(slash, slash + 1)) << why << ": " << text.toStdString();
+            EXPECT_TRUE(line.leftOf(text.indexOf(QStringLiteral("https")), slash)) << why;
+            // The next case starts without the device.
+            auto* remove = card->findChild<QAbstractButton*>(QStringLiteral("PaymentDeviceDelete"));
+            ASSERT_NE(remove, nullptr);
+            remove->click();
+            ASSERT_TRUE(answerConfirmation(true)) << why;
+            ASSERT_TRUE(waitUntil([&] { return cardNamed(QStringLiteral("Front")) == nullptr; })) << why;
+        }
     }
 }

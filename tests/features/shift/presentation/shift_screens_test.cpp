@@ -993,7 +993,7 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
     EXPECT_EQ(figures["Gross before discounts"], "6.200 KWD");
     EXPECT_EQ(figures["Discounts"], "0.200 KWD");
     EXPECT_EQ(figures["Order count"], "3");
-    EXPECT_EQ(figures["Cash sale count"], "2");
+    EXPECT_EQ(figures["Orders paid with cash"], "2");
     EXPECT_EQ(figures["Refunds"], "0.500 KWD");
     EXPECT_EQ(figures["Shift net sales"], "5.500 KWD");
     QStringList rows;
@@ -1001,7 +1001,8 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
         rows << name->text();
     EXPECT_EQ(rows, (QStringList{"Cash", "KNET", "Talabat"}))
         << "largest total first; an added method by its name";
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalCount"))->text(), "3");
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalCount"))->text(), "4")
+        << "the split sale is a payment under cash and one under KNET";
     EXPECT_EQ(plain(page->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalTotal"))->text()), "5.500 KWD");
 
     QStringList titles;
@@ -1030,6 +1031,84 @@ TEST_F(ShiftScreensUi, DetailsShowTheShiftsFiguresAndInvoices) {
     detail->findChild<QToolButton*>(QStringLiteral("InvoiceDetailBack"))->click();
     ASSERT_TRUE(waitUntil([&] { return terminal->root->router()->currentPage() != detail; }));
     EXPECT_TRUE(page->isVisible());
+}
+
+// A sale split between cash and KNET is one order and a payment under each method. The per-method
+// figures count payments and say so, add up to their total row, and a note tells why they come to
+// more than the orders; the count of orders with cash is named for what it is. The same on the close
+// screen and the details, in both languages.
+TEST_F(ShiftScreensUi, ASplitSaleIsOneOrderAndAPaymentUnderEachMethod) {
+    enterAsCashier();
+    go(QStringLiteral("/shift"));
+    openShiftWith(QStringLiteral("0"));
+    const QString id = shifts()->state().shiftId.value();
+    sell("cash-only", id);
+    sell("split", id, [](Json& r) {
+        r["total_fils"] = 3000;
+        r["payment_method"] = "mixed";
+        r["payments"] =
+            Json::parse(R"([{"method":"cash","amount_fils":1000},{"method":"knet","amount_fils":2000}])");
+    });
+    sell("knet-only", id, [](Json& r) {
+        r["payment_method"] = "knet";
+        r["payments"][0]["method"] = "knet";
+    });
+    struct Case {
+        const char* language;
+        const char* cashOrders;
+        const char* twoPayments;
+        const char* paymentsHead;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"en", "Orders paid with cash", "2 payments", "Payments",
+         "An order paid with more than one method is a payment under each of them."},
+        {"ar", "عدد الطلبات المدفوعة نقدًا", "دفعتان", "عدد الدفعات",
+         "الطلب المدفوع بأكثر من طريقة يُحسب دفعةً تحت كل طريقة منها."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        terminal->container.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(c.language)));
+        go(QStringLiteral("/dashboard"));
+        ASSERT_TRUE(reaches("/dashboard"));
+        go(QStringLiteral("/shift"));
+        ShiftCashPage* page = cashPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitUntil(
+            [&] { return page->findChild<QWidget*>(QStringLiteral("ShiftSummaryTiles")) != nullptr; }));
+        QMap<QString, QString> tiles;
+        for (QWidget* tile : page->findChildren<QWidget*>(QStringLiteral("ShiftSummaryMetric")))
+            tiles[tile->property("metricLabel").toString()] =
+                plain(tile->findChild<QLabel*>(QStringLiteral("ShiftSummaryMetricValue"))->text());
+        EXPECT_EQ(tiles.value(QString::fromUtf8(c.cashOrders)), "2") << tiles.keys().join('|').toStdString();
+        QStringList counts;
+        for (QLabel* count : page->findChildren<QLabel*>(QStringLiteral("ShiftSummaryPaymentCount")))
+            counts << count->text();
+        EXPECT_EQ(counts, (QStringList{QString::fromUtf8(c.twoPayments), QString::fromUtf8(c.twoPayments)}));
+        auto* note = page->findChild<QLabel*>(QStringLiteral("ShiftSplitPaymentsNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), QString::fromUtf8(c.note));
+
+        go(QStringLiteral("/shift/details/") + id);
+        ShiftDetailsPage* details = detailsPage(id);
+        ASSERT_NE(details, nullptr);
+        QMap<QString, QString> figures;
+        for (QWidget* tile : details->findChildren<QWidget*>(QStringLiteral("ShiftFigure")))
+            figures[tile->property("figureLabel").toString()] =
+                plain(tile->findChild<QLabel*>(QStringLiteral("ShiftFigureValue"))->text());
+        EXPECT_EQ(figures.value(QString::fromUtf8(c.cashOrders)), "2");
+        EXPECT_EQ(details->findChild<QLabel*>(QStringLiteral("ShiftPaymentHeaderCount"))->text(),
+                  QString::fromUtf8(c.paymentsHead));
+        QStringList rowCounts;
+        for (QLabel* count : details->findChildren<QLabel*>(QStringLiteral("ShiftPaymentRowCount")))
+            rowCounts << count->text();
+        EXPECT_EQ(rowCounts, (QStringList{"2", "2"}));
+        EXPECT_EQ(details->findChild<QLabel*>(QStringLiteral("ShiftPaymentFinalCount"))->text(), "4")
+            << "the total row adds up its column";
+        auto* detailsNote = details->findChild<QLabel*>(QStringLiteral("ShiftSplitPaymentsNote"));
+        ASSERT_NE(detailsNote, nullptr);
+        EXPECT_EQ(detailsNote->text(), QString::fromUtf8(c.note));
+    }
 }
 
 TEST_F(ShiftScreensUi, DetailsOfAnUnknownShiftAndManyInvoices) {
@@ -1246,6 +1325,13 @@ TEST_F(ShiftScreensUi, Screenshots) {
             r["queue_number"] = nullptr;
             r["invoice_number"] = "INV-2026-000042";
         });
+        // Split between cash and KNET: a payment under each, the note under the methods says so.
+        sell(QStringLiteral("sale-%1-3").arg(lang).toUtf8().constData(), id, [](Json& r) {
+            r["total_fils"] = 3000;
+            r["payment_method"] = "mixed";
+            r["payments"] =
+                Json::parse(R"([{"method":"cash","amount_fils":1000},{"method":"knet","amount_fils":2000}])");
+        });
         holdOrders(3, 2);
         go(QStringLiteral("/dashboard"));
         go(QStringLiteral("/shift"));
@@ -1266,6 +1352,11 @@ TEST_F(ShiftScreensUi, Screenshots) {
         ASSERT_NE(details, nullptr);
         AppToast::dismissCurrent();
         shoot(QStringLiteral("shift_details_%1").arg(lang));
+        // The sales by payment method, their total and the note on the split sale.
+        if (auto* scroll = details->findChild<QScrollArea*>())
+            scroll->ensureWidgetVisible(
+                details->findChild<QWidget*>(QStringLiteral("ShiftSplitPaymentsNote")));
+        shoot(QStringLiteral("shift_details_methods_%1").arg(lang));
         QTest::mouseClick(details->findChildren<QWidget*>(QStringLiteral("ShiftInvoiceRow")).first(),
                           Qt::LeftButton);
         ASSERT_NE(qobject_cast<InvoiceDetailPage*>(terminal->root->router()->currentPage()), nullptr);
@@ -1274,7 +1365,8 @@ TEST_F(ShiftScreensUi, Screenshots) {
     }
 }
 
-// A payment method's invoice count on the shift pages, in each language's number forms.
+// A count of invoices (the shift's invoice list) and a payment method's count of payments on the
+// shift pages, in each language's number forms.
 TEST(ShiftTextsCounts, InvoiceCountsInTheLanguagesOwnForms) {
     struct Case {
         int count;
@@ -1288,5 +1380,14 @@ TEST(ShiftTextsCounts, InvoiceCountsInTheLanguagesOwnForms) {
     for (const Case& c : cases) {
         EXPECT_EQ(ShiftTexts(QStringLiteral("en")).invoiceCount(c.count), QString::fromUtf8(c.english));
         EXPECT_EQ(ShiftTexts(QStringLiteral("ar")).invoiceCount(c.count), QString::fromUtf8(c.arabic));
+    }
+    // A payment method's count of payments, the same way.
+    const Case payments[] = {
+        {1, "1 payment", "دفعة واحدة"}, {2, "2 payments", "دفعتان"}, {7, "7 payments", "7 دفعات"},
+        {12, "12 payments", "12 دفعة"}, {0, "0 payments", "0 دفعة"},
+    };
+    for (const Case& c : payments) {
+        EXPECT_EQ(ShiftTexts(QStringLiteral("en")).paymentCount(c.count), QString::fromUtf8(c.english));
+        EXPECT_EQ(ShiftTexts(QStringLiteral("ar")).paymentCount(c.count), QString::fromUtf8(c.arabic));
     }
 }

@@ -162,6 +162,10 @@ PinSheet::PinSheet(Employee employee, EmployeeSelectionServices services, QWidge
     // stays whole and a touch target.
     const OverlayHost* overlay = OverlayHost::of(context);
     const bool low = overlay && overlay->surface()->height() < 700;
+    // The pad's keys keep their height: a sheet held below what its content asks for would cut the
+    // last row. A long message (the lock text, a server's own words) may take it up to the window's
+    // top instead.
+    setTallestShare(1.0);
     // The sheet spans the window; its content is a centred column of at most 520.
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(24, low ? 8 : 10, 24, low ? 10 : 16);

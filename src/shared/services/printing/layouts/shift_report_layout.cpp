@@ -23,11 +23,11 @@ ReceiptLine tableRow(const QString& lang, QList<ReceiptCell> cells) {
 }
 
 ReceiptLine tableHeader(const QString& lang) {
-    ReceiptLine line =
-        tableRow(lang, {cell(label(lang, paperText("paperShiftMethod")), 4.5, true, 13, ReceiptAlign::start),
-                        cell(label(lang, paperText("paperShiftCount")), 1.5, true, 13, ReceiptAlign::center),
-                        cell(label(lang, paperText("paperShiftTotal")), 2.5, true, 13, ReceiptAlign::end,
-                             ReceiptDirection::leftToRight)});
+    ReceiptLine line = tableRow(
+        lang, {cell(label(lang, paperText("paperShiftMethod")), 4.5, true, 13, ReceiptAlign::start),
+               cell(label(lang, paperText("paperShiftPayments")), 1.5, true, 13, ReceiptAlign::center),
+               cell(label(lang, paperText("paperShiftTotal")), 2.5, true, 13, ReceiptAlign::end,
+                    ReceiptDirection::leftToRight)});
     line.verticalPadding = 6;
     return line;
 }
@@ -128,19 +128,27 @@ ReceiptLines ShiftReportLayout::lines(const Json& payload, const Json& settings)
 
     lines.append(heading(headingLabel(lang, paperText("paperSalesByPaymentMethodHeading")), 18, 3, 3));
     lines.append(tableHeader(lang));
+    // The count column counts payments (a sale split between methods is one under each), so its
+    // total adds it up; when that is more than the orders, a line under the table says why.
     qint64 totalFils = 0;
+    qint64 payments = 0;
     if (const Json& methods = member(shift, "payment_methods"); methods.is_array()) {
         for (const Json& entry : methods) {
             if (!entry.is_object()) continue;
             lines.append(paymentRow(lang, entry, false));
             totalFils += KitchenTicketLayout::integer(member(entry, "total_fils")).value_or(0);
+            payments += KitchenTicketLayout::integer(member(entry, "invoice_count")).value_or(0);
         }
     }
     Json totalEntry = Json::object();
     totalEntry["label"] = label(lang, paperText("paperShiftTotal"));
-    totalEntry["invoice_count"] = member(shift, "order_count");
+    totalEntry["invoice_count"] = payments;
     totalEntry["total_fils"] = totalFils;
     lines.append(paymentRow(lang, totalEntry, true));
+    if (payments > KitchenTicketLayout::integer(member(shift, "order_count")).value_or(0)) {
+        const PaperText split = paperText("paperShiftSplitPaymentsNote");
+        lines.append(plain(sentenceInLanguage(lang, split.ar, split.en), false, 13, 4, 0));
+    }
 
     addPairField(lines, lang, paperText("paperClosingNotes"), member(shift, "closing_notes"), plainField);
     lines.append(rule(5, 3));

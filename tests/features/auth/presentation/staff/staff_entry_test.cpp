@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <numeric>
 
@@ -347,64 +348,108 @@ TEST_F(StaffEntryUi, AKeyboardEntersThePinLikeThePad) {
     EXPECT_EQ(activeEmployee()->id, "52");
 }
 
-// The whole sheet shows, also with the longest error (the lock text) above the pad, on the common
-// window and on the low 1024x600 one: every key whole, the rows apart, nothing over "Enter POS".
+// The whole sheet shows, also with the longest errors above the pad (the lock text with the seconds
+// to wait, and a server's own refusal of three lines), on the common window and on the low 1024x600
+// one: every key whole, the rows apart, nothing over "Enter POS", nothing squeezed. The lock text
+// left the pad a pixel at 1280x720 in Arabic: a font drawn a little taller cut its last row.
 TEST_F(StaffEntryUi, TheWholePinSheetShowsWithTheLongestError) {
     const ScopedAppTheme theme; // the keys take their size from the theme
+    const auto wholeSheet = [&](const std::string& why) {
+        settleUi();
+        QWidget* surface = sheet()->parentWidget();
+        EXPECT_TRUE(surface->rect().contains(sheet()->geometry())) << why;
+        // The sheet has the whole height its content asks for: one held below it shortens the
+        // pad, whose keys keep their height, so its last row is cut.
+        EXPECT_GE(sheet()->height(), sheet()->heightForWidth(sheet()->width())) << why;
+        auto* error = sheet()->findChild<QLabel*>(QStringLiteral("PinSheetError"));
+        QList<QWidget*> parts{error};
+        for (QAbstractButton* button : sheet()->findChildren<QAbstractButton*>())
+            parts << button;
+        EXPECT_GE(parts.size(), 13); // the error, 11 keys, enter and cancel
+        for (QWidget* part : parts) {
+            EXPECT_EQ(part->visibleRegion(), QRegion(part->rect()))
+                << why << ": " << part->objectName().toStdString() << " is cut";
+            EXPECT_GE(part->height(), part->minimumSizeHint().height())
+                << why << ": " << part->objectName().toStdString();
+            if (part != error)
+                EXPECT_GE(part->height(), 44)
+                    << why << ": " << part->objectName().toStdString() << " is a touch target";
+        }
+        EXPECT_GE(error->height(), error->heightForWidth(error->width())) << why << ": every line shows";
+        // Where each part is on the sheet: inside it, no two overlapping, and the key rows apart.
+        const auto onSheet = [&](QWidget* part) {
+            return QRect(part->mapTo(sheet(), QPoint(0, 0)), part->size());
+        };
+        for (int i = 0; i < parts.size(); ++i) {
+            EXPECT_TRUE(sheet()->rect().contains(onSheet(parts[i])))
+                << why << ": " << parts[i]->objectName().toStdString() << " is off the sheet";
+            for (int j = i + 1; j < parts.size(); ++j) {
+                EXPECT_FALSE(onSheet(parts[i]).intersects(onSheet(parts[j])))
+                    << why << ": " << parts[i]->objectName().toStdString() << " overlaps "
+                    << parts[j]->objectName().toStdString();
+            }
+        }
+        const QRect one = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey1")));
+        const QRect four = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey4")));
+        const QRect zero = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey0")));
+        const QRect enter = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinSheetEnter")));
+        EXPECT_GE(four.top() - one.bottom(), 6) << why << ": a gap between the key rows";
+        EXPECT_GE(enter.top() - zero.bottom(), 6) << why << ": a gap above Enter POS";
+    };
     for (const QSize size : {QSize(1280, 720), QSize(1024, 600)}) {
         for (const char* language : {"en", "ar"}) {
-            SCOPED_TRACE(std::string(language) + " at " + std::to_string(size.width()) + "x" +
-                         std::to_string(size.height()));
+            const bool arabic = QLatin1String(language) == QLatin1String("ar");
+            const std::string where = std::string(language) + " at " + std::to_string(size.width()) + "x" +
+                                      std::to_string(size.height());
             startAtTheStaffSelection(language);
             terminal->window.resize(size);
+            // Each case counts its wrong PINs afresh, on the terminal and on the back-office.
+            await(terminal->container.read(employeePinAttemptRepositoryProvider)->clear());
+            backoffice->state().pinFailures.clear();
+            backoffice->state().pinLockedUntil.clear();
+
+            // The server's own words, when it answers otherwise than yes, no or wait, are shown as
+            // they come: here three lines of them.
+            const QString serverWords =
+                arabic ? QStringLiteral("تعذر على الخادم التحقق من رمز PIN الآن لأن خدمة الموظفين قيد "
+                                        "التحديث. انتظر دقيقة ثم حاول مرة أخرى، أو اطلب من مدير المتجر "
+                                        "فتح نقطة البيع بحسابه.")
+                       : QStringLiteral("The back-office could not check the PIN just now because the staff "
+                                        "service is being updated. Wait a minute and try again, or ask the "
+                                        "store manager to open the register.");
             backoffice->script(
                 "POST", verifyPinPath,
-                TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
+                TestBackoffice::fail(503, QStringLiteral("staff_service_updating"), serverWords));
             enterPin("52", "1234");
-            EXPECT_FALSE(failureShown().isEmpty());
-            settleUi();
-            QWidget* surface = sheet()->parentWidget();
-            EXPECT_TRUE(surface->rect().contains(sheet()->geometry()));
-            auto* error = sheet()->findChild<QLabel*>(QStringLiteral("PinSheetError"));
-            QList<QWidget*> parts{error};
-            for (QAbstractButton* button : sheet()->findChildren<QAbstractButton*>())
-                parts << button;
-            EXPECT_GE(parts.size(), 13); // the error, 11 keys, enter and cancel
-            for (QWidget* part : parts) {
-                EXPECT_EQ(part->visibleRegion(), QRegion(part->rect()))
-                    << part->objectName().toStdString() << " is cut";
-                EXPECT_GE(part->height(), part->minimumSizeHint().height())
-                    << part->objectName().toStdString();
-                if (part != error)
-                    EXPECT_GE(part->height(), 44) << part->objectName().toStdString() << " is a touch target";
-            }
-            EXPECT_GE(error->height(), error->heightForWidth(error->width()))
-                << "every line of the error shows";
-            // Where each part is on the sheet: no two overlap, and the key rows keep a gap.
-            const auto onSheet = [&](QWidget* part) {
-                return QRect(part->mapTo(sheet(), QPoint(0, 0)), part->size());
-            };
-            for (int i = 0; i < parts.size(); ++i) {
-                for (int j = i + 1; j < parts.size(); ++j) {
-                    EXPECT_FALSE(onSheet(parts[i]).intersects(onSheet(parts[j])))
-                        << parts[i]->objectName().toStdString() << " overlaps "
-                        << parts[j]->objectName().toStdString();
-                }
-            }
-            const QRect one = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey1")));
-            const QRect four = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey4")));
-            const QRect zero = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinKey0")));
-            const QRect enter = onSheet(sheet()->findChild<QWidget*>(QStringLiteral("PinSheetEnter")));
-            EXPECT_GE(four.top() - one.bottom(), 6) << "a gap between the key rows";
-            EXPECT_GE(enter.top() - zero.bottom(), 6) << "a gap above Enter POS";
-            if (size.height() < 700) {
+            ASSERT_EQ(failureShown(), serverWords) << where;
+            wholeSheet(where + " with the server's words");
+            if (size.height() >= 700) {
                 waitForAStillFrame();
-                const QString file =
-                    QDir(screenshotFolder())
-                        .filePath(
-                            QStringLiteral("pin_sheet_%1_1024x600.png").arg(QString::fromLatin1(language)));
+                const QString file = QDir(screenshotFolder())
+                                         .filePath(QStringLiteral("pin_sheet_%1_long_refusal.png")
+                                                       .arg(QString::fromLatin1(language)));
                 EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
             }
+
+            // Wrong PINs until the terminal pauses the employee's PIN.
+            const QString lockStart = arabic ? QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً")
+                                             : QStringLiteral("PIN has been temporarily locked");
+            QString failure;
+            for (int attempt = 0; attempt < 6 && !failure.startsWith(lockStart); ++attempt) {
+                enterPin("52", "9999");
+                failure = failureShown();
+            }
+            ASSERT_TRUE(failure.startsWith(lockStart)) << where << ": " << failure.toStdString();
+            ASSERT_TRUE(failure.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                << "the seconds to wait";
+            wholeSheet(where + " locked");
+            waitForAStillFrame();
+            const QString file =
+                QDir(screenshotFolder())
+                    .filePath((size.height() < 700 ? QStringLiteral("pin_sheet_%1_1024x600.png")
+                                                   : QStringLiteral("pin_sheet_%1_locked.png"))
+                                  .arg(QString::fromLatin1(language)));
+            EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
             sheet()->typeDigit(QLatin1Char('1'));
             settleUi();
             EXPECT_EQ(tpos::testing::textIcons(&terminal->window), QStringList())

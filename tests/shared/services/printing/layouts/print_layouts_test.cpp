@@ -144,8 +144,20 @@ TEST(ShiftReportLayoutTest, PaymentTableTotalsAndReconciliation) {
     ASSERT_NE(total, nullptr);
     EXPECT_TRUE(total->strongBorder);
     EXPECT_EQ(total->cells[0].text, "Total");
-    EXPECT_EQ(total->cells[1].text, "9") << "the shift's order count, not the rows' sum";
+    // A split sale is a payment under each of its methods: the column counts payments, adds up to
+    // its total, and a line says why that is more than the 9 orders.
+    EXPECT_EQ(total->cells[1].text, "10") << "the rows' sum";
     EXPECT_TRUE(total->cells[0].bold);
+    const ReceiptLine* head = rowWith(lines, "Method");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->cells[1].text, "Payments");
+    EXPECT_TRUE(all.contains("Orders paid with cash"));
+    EXPECT_TRUE(all.contains("An order paid with more than one method is a payment under each of them."));
+    Json unsplit = payload;
+    unsplit["shift_report"]["order_count"] = 10;
+    EXPECT_FALSE(texts(ShiftReportLayout::lines(unsplit, payload["receipt_settings"]))
+                     .contains("An order paid with more than one method is a payment under each of them."))
+        << "without a split sale nothing needs saying";
     EXPECT_TRUE(all.contains("14.000 - 1.000 discounts - 0.000 refunds = 13.000 net"));
     EXPECT_TRUE(all.contains("—")) << "the payload's dash for a missing time";
 }
