@@ -6,8 +6,8 @@
 #include "features/cart/application/cart_controller.h"
 #include "features/inventory/data/local_stock_repository.h"
 #include "features/invoices/application/card_charger.h"
+#include "features/invoices/application/paid_sale_finisher.h"
 #include "features/invoices/application/pos_invoice_controller.h"
-#include "features/invoices/application/post_sale_completion_service.h"
 #include "features/invoices/application/sale_checkout.h"
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
@@ -98,7 +98,7 @@ const Provider<SaleCheckout> saleCheckoutProvider{
         services.invoices = container.read(posInvoiceControllerProvider);
         services.cards = container.read(cardChargerProvider);
         services.charges = container.read(terminalChargeRepositoryProvider);
-        services.postSale = container.read(postSaleCompletionServiceProvider);
+        services.finisher = container.read(paidSaleFinisherProvider);
         services.order = container.read(restaurantPosControllerProvider);
         services.registerContext = [registerContext] { return registerContext->current(); };
         services.activeEmployee = [employees] { return employees->current(); };

@@ -8,12 +8,15 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
 
 namespace tpos {
 
+class NoticeBoard;
+class PrintCutOffNotices;
 class PrintRunEvents;
 
 // Tells the cashier, wherever they are, of paper that did not print: a receipt or kitchen ticket
@@ -22,26 +25,42 @@ class PrintRunEvents;
 // way to the print queue for who may open it; and what start-up did for a sale the stop cut short
 // (`tell`). A warning toast on the window of `window`; a job is told once, however often the queue
 // tries it again, and warnings that follow each other while one is on screen are shown together.
-// While held (the start-up screen shows), what there is to say waits and is shown together on
-// release.
+//
+// While held (from the start until the screen that holds what the start has to say is ready),
+// what there is to say waits; the first ready NoticeBoard of the window (the staff selection's,
+// once its list shows) takes it all, in the page's layout, where it stays until the person taps
+// "OK" (`releaseTo`). A start that hands over to another page (the sign-in) releases it as toasts
+// (`release`). From then on what the start has to say (`tell`, jobs cut off) goes to a ready board
+// while there is one, a failed attempt to a toast. The jobs cut off by a stop are kept stored
+// (`cutOffs`) until they were shown, those of an earlier start that went unshown included.
 class PrintProblemAnnouncer : public QObject {
     Q_OBJECT
 public:
+    // A toast shows at most this many warnings that followed each other.
     static constexpr int maxLines = 3;
 
-    PrintProblemAnnouncer(PrintRunEvents* events, QWidget* window, std::function<bool()> mayOpenPrintQueue);
+    PrintProblemAnnouncer(PrintRunEvents* events, QWidget* window, std::function<bool()> mayOpenPrintQueue,
+                          std::shared_ptr<PrintCutOffNotices> cutOffs = {});
 
-    // A line of the terminal's own, said like the warnings; `shown` runs once it is on screen (a
-    // line left out because more than `maxLines` waited is not shown).
+    // A line of the start's own (a sale it finished), said as the jobs cut off are; `shown` runs once
+    // it is on screen.
     void tell(const QString& line, std::function<void()> shown = {});
     void hold();
+    // Tells the jobs cut off by a stop that are kept (`cutOffs`) and were never shown: those an
+    // earlier start found and could not show before the terminal stopped again.
+    void tellCutOffsNotYetShown();
+    // What waits goes to `board`, and what the start has to say goes there from now on.
+    void releaseTo(NoticeBoard* board);
+    // What waits is shown as toasts.
     void release();
     bool isHeld() const { return _held; }
 
 private:
     void attemptFailed(const LocalPrintJob& job);
     void leftUnknown(const QList<LocalPrintJob>& jobs);
-    void say(const QString& line, std::function<void()> shown = {});
+    void told(const std::vector<QString>& cutOffIds);
+    // `board`: a line of the start, for the notice board once there is one.
+    void say(const QString& line, std::function<void()> shown, bool board);
 
     struct Waiting {
         QString line;
@@ -50,11 +69,13 @@ private:
 
     QPointer<QWidget> _window;
     std::function<bool()> _mayOpenPrintQueue;
+    std::shared_ptr<PrintCutOffNotices> _cutOffs;
     QSet<QString> _told;
     QStringList _lines;
     QString _shown;
     bool _held = false;
     std::vector<Waiting> _waiting;
+    QPointer<NoticeBoard> _board;
 };
 
 } // namespace tpos

@@ -11,10 +11,11 @@
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
-#include "features/invoices/data/sale_recovery_notices.h"
+#include "features/invoices/data/owed_sale_steps.h"
 #include "features/staff/application/employee_permission_check.h"
 #include "features/update/presentation/app_update_gate.h"
 #include "shared/services/printing/discovery/printer_auto_discovery_service.h"
+#include "shared/services/printing/runs/print_cut_off_notices.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/ui/router/route_paths.h"
@@ -65,19 +66,27 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
                               container.read(patchUpdateServiceProvider), _router, this);
     layout->addWidget(_gate);
     // Paper that did not print is said on this window, whatever page shows; what start-up found
-    // (jobs a stop cut off, sales it finished) waits until the start-up screen has handed over.
+    // (jobs a stop cut off, sales it finished) waits for the screen that holds it: the notice board
+    // of the staff selection, once the start-up screen has handed over and the staff list shows (a
+    // start that hands over elsewhere shows it as toasts).
     // Listening before the queue's worker starts: its first act is to fail what the stop cut off.
     QPointer<RouterView> router(_router);
     ActiveEmployeeSource employee = activeEmployeeSource(container);
-    auto* announcer =
-        new PrintProblemAnnouncer(container.read(printRunProvider)->events(), this, [router, employee] {
+    auto* announcer = new PrintProblemAnnouncer(
+        container.read(printRunProvider)->events(), this,
+        [router, employee] {
             return router && router->table().letsIn(RoutePaths::printers, employee(), false);
-        });
+        },
+        container.read(printCutOffNoticesProvider));
     announcer->hold();
     connect(_router, &RouterView::locationChanged, announcer, [announcer](const QString& location) {
         const QString path = location.section(QLatin1Char('?'), 0, 0);
-        if (path != RoutePaths::root && path != RoutePaths::splash) announcer->release();
+        // The staff selection's board takes it once its list shows; any other page after the start
+        // (the sign-in) gets it as toasts.
+        if (path != RoutePaths::root && path != RoutePaths::splash && path != RoutePaths::employeeSelection)
+            announcer->release();
     });
+    announcer->tellCutOffsNotYetShown();
     tellSalesFinishedAtStart(announcer);
     _router->go(RoutePaths::root);
     // Automatic printing and printer auto-discovery run from the first frame for as long as the
@@ -89,19 +98,18 @@ TarveloPosApp::TarveloPosApp(ProviderContainer& container, QWidget* parent)
 void TarveloPosApp::tellSalesFinishedAtStart(PrintProblemAnnouncer* announcer) {
     QPointer<PrintProblemAnnouncer> to(announcer);
     QPointer<TarveloPosApp> self(this);
-    std::shared_ptr<SaleRecoveryNotices> notices = _container.read(saleRecoveryNoticesProvider);
-    runDetached(QStringLiteral("startup.sale_notices"), [to, self, notices]() -> QCoro::Task<> {
-        const std::vector<SaleRecoveryNotice> pending = co_await notices->pending();
+    std::shared_ptr<OwedSaleSteps> steps = _container.read(owedSaleStepsProvider);
+    runDetached(QStringLiteral("startup.sale_notices"), [to, self, steps]() -> QCoro::Task<> {
+        const std::vector<SaleRecoveryNotice> pending = co_await steps->notices();
         for (const SaleRecoveryNotice& notice : pending) {
             if (!to || !self) co_return;
             const QString line =
-                PrintJobTexts(self.data())
-                    .saleFinishedAtStart(notice.order, notice.receiptQueued, notice.receiptSentBeforeStop);
+                PrintJobTexts(self.data()).saleFinishedAtStart(notice.order, notice.receipt, notice.kitchen);
             const QString invoice = notice.invoiceUuid;
             // Told once: the notice goes when it is on screen.
-            to->tell(line, [notices, invoice] {
+            to->tell(line, [steps, invoice] {
                 runDetached(QStringLiteral("startup.sale_notice_shown"),
-                            [notices, invoice]() -> QCoro::Task<> { co_await notices->shown(invoice); });
+                            [steps, invoice]() -> QCoro::Task<> { co_await steps->shown(invoice); });
             });
         }
     });

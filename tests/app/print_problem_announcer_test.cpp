@@ -2,11 +2,14 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/localization/locale_notifier.h"
 #include "core/offline/memory_offline_store.h"
-#include "features/invoices/data/sale_recovery_notices.h"
+#include "features/invoices/data/owed_sale_steps.h"
+#include "shared/services/printing/runs/print_cut_off_notices.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/ui/router/router_view.h"
+#include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/notice_board.h"
 #include "shared/ui/widgets/overlay_host.h"
 #include "shared/ui/widgets/widget_language.h"
 #include "support/async_test.h"
@@ -14,8 +17,11 @@
 #include "support/print_fixtures.h"
 #include "support/root_view_support.h"
 #include "support/sample_print_payloads.h"
+#include "support/terminal_fixture.h"
 
+#include <QLabel>
 #include <QMainWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -70,12 +76,33 @@ struct PaperTerminal {
         const AppToast* shown = AppToast::current();
         return shown && shown->kind() == ToastKind::warning ? shown->message() : QString();
     }
+    // The lines of the notice board on the page shown, when it shows.
+    QStringList board() const {
+        QWidget* page = root->router()->currentPage();
+        const NoticeBoard* notices = page ? page->findChild<NoticeBoard*>() : nullptr;
+        return notices && notices->isVisible() ? notices->lines() : QStringList();
+    }
 
     std::shared_ptr<MemoryOfflineStore> store = std::make_shared<MemoryOfflineStore>();
     TestBackoffice backoffice;
     ProviderContainer container;
     QMainWindow window;
     TarveloPosApp* root = nullptr;
+};
+
+// A window of its own in `language`, with the overlay layer, for an announcer alone.
+class AnnouncedWindow {
+public:
+    explicit AnnouncedWindow(const char* language) {
+        _window.resize(800, 600);
+        WidgetLanguage::apply(&_window, QString::fromLatin1(language));
+        OverlayHost::install(&_window);
+        _window.show();
+    }
+    QWidget* widget() { return &_window; }
+
+private:
+    QWidget _window;
 };
 
 } // namespace
@@ -154,13 +181,9 @@ TEST(PrintProblemsUi, UncertainAndCutOffPaperSendsSomeoneToThePrintQueue) {
 
 // Whoever may open the print queue is told where it is, in the window's language.
 TEST(PrintProblemsUi, WhoMayOpenThePrintQueueIsToldTheWayThere) {
-    QWidget window;
-    window.resize(800, 600);
-    WidgetLanguage::apply(&window, QStringLiteral("ar"));
-    OverlayHost::install(&window);
-    window.show();
+    AnnouncedWindow window("ar");
     PrintRunEvents events;
-    new PrintProblemAnnouncer(&events, &window, [] { return true; });
+    new PrintProblemAnnouncer(&events, window.widget(), [] { return true; });
     LocalPrintJob cutOff;
     cutOff.id = QStringLiteral("receipt:sale-48:p1");
     cutOff.payload = Json{{"receipt", Json{{"invoice_number", "1-00048"}}}};
@@ -178,52 +201,179 @@ TEST(PrintProblemsUi, WhoMayOpenThePrintQueueIsToldTheWayThere) {
     EXPECT_EQ(AppToast::current(), nullptr) << "told once";
 }
 
-// What a stop left is told once the start-up screen has handed over, whatever time has passed: a
+namespace {
+
+// The program started again on a terminal signed in on an earlier run, over what a stop left.
+class StartUpNoticesUi : public TerminalFixture {
+protected:
+    // The lines of the notice board on the page shown, when it shows.
+    QStringList board() const {
+        QWidget* page = terminal->root->router()->currentPage();
+        const NoticeBoard* notices = page ? page->findChild<NoticeBoard*>() : nullptr;
+        return notices && notices->isVisible() ? notices->lines() : QStringList();
+    }
+    QString toast() const {
+        const AppToast* shown = AppToast::current();
+        return shown && shown->kind() == ToastKind::warning ? shown->message() : QString();
+    }
+    void leaveASaleFinishedAtStart(const char* uuid, const char* order, PaperState receipt) {
+        SaleRecoveryNotice finished;
+        finished.invoiceUuid = QString::fromLatin1(uuid);
+        finished.order = QString::fromLatin1(order);
+        finished.receipt = receipt;
+        OwedSaleSteps steps(store);
+        await(steps.owe(finished.invoiceUuid, QStringLiteral("session-") + finished.invoiceUuid));
+        await(steps.settle(finished.invoiceUuid, finished));
+    }
+    void startInEnglish() {
+        start({}, [](ProviderContainer& providers) {
+            providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
+        });
+    }
+};
+
+} // namespace
+
+// What a stop left is told once the start-up screen has handed over and the staff list shows,
+// whatever time has passed: on the staff selection's notice board, where it stays until "OK", a
 // receipt cut off ten seconds before (no run of this terminal sends it, so it is failed as uncertain
 // at once), and a sale the start finished, whose notice then goes.
-TEST(PrintProblemsUi, WhatAStopLeftIsToldOnceTheStartUpScreenHasHandedOver) {
+TEST_F(StartUpNoticesUi, WhatAStopLeftIsToldOnceOnTheStaffSelection) {
+    signInOnAnEarlierRun();
     FakeThermalPrinter front;
-    QString cutOffId;
-    PaperTerminal app([&](PaperTerminal& terminal) {
-        LocalPrintJob cutOff = terminal.addJob("receipt:sale-50:p1", "receipt", "1-00050", front);
-        cutOff.status = LocalPrintJobStatus::printing;
-        cutOff.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
-        cutOff.claimedAt = SystemClock().now().addSeconds(-10);
-        cutOff.attemptCount = 1;
-        await(PrintJobStore(terminal.store, std::make_shared<SystemClock>()).put(cutOff));
-        cutOffId = cutOff.id;
-        PosInvoice finished;
-        finished.localOfflineUuid = QStringLiteral("sale-51");
-        finished.queueNumber = QStringLiteral("26001-T001-00051");
-        await(SaleRecoveryNotices(terminal.store).add(finished, true));
-    });
-    ASSERT_TRUE(waitUntil([&] { return app.toast().count(QLatin1Char('\n')) == 1; }, 60000))
-        << app.toast().toStdString();
-    const QString path = app.root->router()->location();
-    EXPECT_NE(path, QStringLiteral("/splash")) << "not on the start-up screen";
-    const QStringList lines = app.toast().split(QLatin1Char('\n'));
+    Json payload = test::receiptPayload("en");
+    payload["receipt"]["invoice_number"] = "1-00050";
+    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port()).toUtf8();
+    payload["printer"] = printfx::printer("p1", "Front", Json::object(), address.constData());
+    LocalPrintJob cutOff;
+    cutOff.id = QStringLiteral("receipt:sale-50:p1");
+    cutOff.payload = payload;
+    cutOff.createdAt = SystemClock().now();
+    cutOff.status = LocalPrintJobStatus::printing;
+    cutOff.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
+    cutOff.claimedAt = SystemClock().now().addSeconds(-10);
+    cutOff.attemptCount = 1;
+    await(PrintJobStore(store, std::make_shared<SystemClock>()).put(cutOff));
+    leaveASaleFinishedAtStart("sale-51", "1-00051", PaperState::printsByItself);
+    startInEnglish();
+
+    ASSERT_TRUE(waitUntil([&] { return board().size() == 2; }, 60000)) << board().join('\n').toStdString();
+    EXPECT_EQ(location(), QStringLiteral("/employee-selection"));
     const QString sale =
         QStringLiteral("Order \u20661-00051\u2069 was paid before the terminal stopped: the sale "
-                       "is saved, and its receipt was sent to the printer after the restart.");
-    const QString cutOff =
+                       "is saved. Its receipt was sent to the printer after the restart.");
+    const QString told =
         QStringLiteral("Printing was cut off when the terminal stopped: Customer receipt "
                        "\u20661-00050\u2069. It may not have printed. Ask a manager to check the "
                        "print queue.");
-    EXPECT_TRUE(lines.contains(sale)) << app.toast().toStdString();
-    EXPECT_TRUE(lines.contains(cutOff)) << app.toast().toStdString();
-    const LocalPrintJob failed = app.stored(cutOffId);
+    EXPECT_TRUE(board().contains(sale)) << board().join('\n').toStdString();
+    EXPECT_TRUE(board().contains(told)) << board().join('\n').toStdString();
+    EXPECT_TRUE(toast().isEmpty()) << "told in the page, not over it";
+    const LocalPrintJob failed =
+        *await(PrintJobStore(store, std::make_shared<SystemClock>()).find(cutOff.id));
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
     EXPECT_TRUE(failed.uncertainResult);
     EXPECT_EQ(failed.lastError, PrintRun::staleError);
-    EXPECT_TRUE(waitUntil([&] { return await(SaleRecoveryNotices(app.store).pending()).empty(); }))
-        << "the notice is told once";
-    AppToast::dismissCurrent();
+    EXPECT_TRUE(waitUntil([&] {
+        return await(OwedSaleSteps(store).notices()).empty() &&
+               await(PrintCutOffNotices(store).untold()).empty();
+    })) << "each is told once";
 
-    // The queue's runs after the start neither tell it again nor print it unasked.
-    std::shared_ptr<PrintRun> run = app.container.read(printRunProvider);
+    // "OK" takes them away; the queue's runs after the start neither tell them again nor print unasked.
+    QWidget* ok =
+        terminal->root->router()->currentPage()->findChild<QWidget*>(QStringLiteral("NoticeBoardOk"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(board().isEmpty());
+    std::shared_ptr<PrintRun> run = terminal->container.read(printRunProvider);
     await(run->recoverStalePrintingJobs(std::chrono::seconds(0)));
     await(run->printPendingJobs());
     settleUi();
-    EXPECT_EQ(AppToast::current(), nullptr);
+    EXPECT_TRUE(toast().isEmpty());
+    EXPECT_TRUE(board().isEmpty());
     EXPECT_EQ(front.connectionCount(), 0);
+
+    // The next start says nothing more.
+    startInEnglish();
+    ASSERT_TRUE(reaches("/employee-selection"));
+    ASSERT_TRUE(
+        waitUntil([&] { return terminal->root->findChild<QWidget*>(QStringLiteral("EmployeeGrid")); }));
+    settleUi();
+    EXPECT_TRUE(board().isEmpty());
+    EXPECT_TRUE(toast().isEmpty());
+}
+
+// At 1024 x 600 the staff selection's header holds its actions ("Final sign out" among them): what
+// the start has to say waits until the staff list shows, and stands in the page where it covers
+// none of them.
+TEST_F(StartUpNoticesUi, TheStartUpNoticeWaitsForTheStaffListAndCoversNoControl) {
+    signInOnAnEarlierRun();
+    leaveASaleFinishedAtStart("sale-52", "1-00052", PaperState::mayHavePrinted);
+    startInEnglish();
+    terminal->window.resize(1024, 600);
+    QLabel* notice = nullptr;
+    bool listShown = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QLabel* label : terminal->window.findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text().contains(QStringLiteral("was paid before")))
+                    notice = label;
+            }
+            if (!notice) return false;
+            QWidget* page = terminal->root->router()->currentPage();
+            bool loading = false;
+            for (AppLoading* spinner : page->findChildren<AppLoading*>())
+                loading = loading || spinner->isVisible();
+            listShown = page->findChild<QWidget*>(QStringLiteral("EmployeeGrid")) && !loading;
+            return true;
+        },
+        60000));
+    EXPECT_TRUE(listShown) << "drawn before the staff list shows";
+    settleUi();
+    QMainWindow& window = terminal->window;
+    const QRect told(notice->mapTo(&window, QPoint(0, 0)), notice->size());
+    for (const char* control : {"EmployeeSelectionAdd", "EmployeeSelectionSync", "EmployeeSelectionLogout",
+                                "EmployeeSelectionRefresh", "NoticeBoardOk", "EmployeeGrid"}) {
+        QWidget* shown = window.findChild<QWidget*>(QString::fromLatin1(control));
+        ASSERT_NE(shown, nullptr) << control;
+        const QRect at(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+        EXPECT_FALSE(told.intersects(at)) << "covers " << control;
+    }
+    EXPECT_GE(window.findChild<QWidget*>(QStringLiteral("NoticeBoardOk"))->height(), 44);
+}
+
+// Jobs a stop cut off are kept until they were shown: an announcer that goes before the screen that
+// holds them (the terminal stopped again) leaves them stored, and the next one tells them, once.
+TEST(PrintProblemsUi, CutOffJobsAreKeptUntilShown) {
+    auto store = std::make_shared<MemoryOfflineStore>();
+    auto cutOffs = std::make_shared<PrintCutOffNotices>(store);
+    LocalPrintJob cutOff;
+    cutOff.id = QStringLiteral("receipt:sale-53:p1");
+    cutOff.payload = Json{{"receipt", Json{{"invoice_number", "1-00053"}}}};
+    cutOff.status = LocalPrintJobStatus::printing;
+    await(cutOffs->keep({cutOff}));
+    AnnouncedWindow window("en");
+    PrintRunEvents events;
+    {
+        auto* first = new PrintProblemAnnouncer(
+            &events, window.widget(), [] { return false; }, cutOffs);
+        first->hold();
+        first->tellCutOffsNotYetShown();
+        emit events.leftUnknown({cutOff});
+        settleUi();
+        delete first; // stopped before a board was ready
+    }
+    EXPECT_EQ(await(cutOffs->untold()).size(), 1u) << "kept: it was never shown";
+
+    auto* second = new PrintProblemAnnouncer(
+        &events, window.widget(), [] { return false; }, cutOffs);
+    second->hold();
+    second->tellCutOffsNotYetShown();
+    auto* board = new NoticeBoard(window.widget());
+    board->setReady(true);
+    ASSERT_TRUE(waitUntil([&] { return board->lines().size() == 1; }));
+    EXPECT_TRUE(board->lines()[0].contains(QStringLiteral("1-00053")));
+    EXPECT_TRUE(waitUntil([&] { return await(cutOffs->untold()).empty(); })) << "told: it goes";
+    emit events.leftUnknown({cutOff});
+    EXPECT_EQ(board->lines().size(), 1) << "told once";
 }

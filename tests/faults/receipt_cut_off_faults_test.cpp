@@ -9,12 +9,14 @@
 #include "faults/driver_journal.h"
 #include "faults/sale_stream.h"
 #include "faults/stream_driver.h"
-#include "features/invoices/data/sale_recovery_notices.h"
+#include "features/invoices/data/owed_sale_steps.h"
+#include "shared/services/printing/runs/print_cut_off_notices.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 #include "shared/ui/router/router_view.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/notice_board.h"
 #include "support/async_test.h"
 #include "support/fake_thermal_printer.h"
 #include "support/root_view_support.h"
@@ -101,6 +103,27 @@ std::vector<int> tracedWrites(const QString& tracePath, int step, const QByteArr
     return events;
 }
 
+// The shop day played to the sale through the checkout, then played again and killed while the
+// sale's receipt prints: after its claim, before the printed receipt is recorded, so the receipt
+// reached the printer and its job is left printing. The killed day's home is `crash->root`.
+void killWhileTheReceiptPrints(const QTemporaryDir& dir, test::FakeThermalPrinter& front,
+                               DriverOptions* crash) {
+    const int checkoutStep = checkoutStepOfTheDay();
+    ASSERT_GE(checkoutStep, 0);
+    const DriverOptions day = paperDay(dir, front.port());
+    const PaperDriverEnd calibration = runPaperDriver(day);
+    ASSERT_EQ(calibration.exitCode, driverDone) << calibration.errors.toStdString();
+    ASSERT_TRUE(front.waitForJobs(1)) << "the sale's receipt, printed after the pay key";
+    // The receipt job's writes in the sale's step: stored, claimed, printed.
+    const std::vector<int> receiptWrites =
+        tracedWrites(day.tracePath, checkoutStep, "put print_jobs/receipt:");
+    ASSERT_EQ(receiptWrites.size(), 3u);
+    *crash = killedInTheSale(dir, day, receiptWrites[2]);
+    const PaperDriverEnd crashed = runPaperDriver(*crash);
+    ASSERT_TRUE(crashed.killed) << crashed.errors.toStdString();
+    ASSERT_TRUE(front.waitForJobs(2)) << "the receipt was on paper before the kill";
+}
+
 // Waits until no process of this one holds the boxes of `home` open any more (a terminal that has
 // gone lets them go on a worker).
 bool boxesAreFree(const QString& home) {
@@ -157,6 +180,14 @@ public:
     QString warning() const {
         const AppToast* shown = AppToast::current();
         return shown && shown->kind() == ToastKind::warning ? shown->message() : QString();
+    }
+    // What the start had to say, as the staff selection's notice board shows it, or (a start that
+    // hands over to the sign-in, as this terminal's) the warning toast.
+    QStringList told() {
+        QWidget* page = root()->router()->currentPage();
+        const NoticeBoard* notices = page ? page->findChild<NoticeBoard*>() : nullptr;
+        if (notices && notices->isVisible()) return notices->lines();
+        return warning().isEmpty() ? QStringList() : warning().split(QLatin1Char('\n'));
     }
     std::vector<LocalPrintJob> jobsOf(const QString& invoice) {
         std::vector<LocalPrintJob> jobs;
@@ -247,17 +278,15 @@ TEST(ReceiptCutOffFaults, ASaleFinishedAtStartGetsItsReceiptAndKitchenTicketOnce
         types.sort();
         EXPECT_EQ(types, (QStringList{"kitchen_ticket", "receipt"}));
         ASSERT_FALSE(order.isEmpty());
-        ASSERT_TRUE(
-            waitUntil([&] { return start.warning().contains(QStringLiteral("was paid before")); }, 60000))
-            << start.warning().toStdString();
-        EXPECT_EQ(start.warning(),
-                  QStringLiteral("Order \u2066") + order +
-                      QStringLiteral("\u2069 was paid before the terminal stopped: the sale is "
-                                     "saved, and its receipt was sent to the printer after the "
-                                     "restart."));
+        ASSERT_TRUE(waitUntil([&] { return !start.told().isEmpty(); }, 60000));
+        EXPECT_EQ(start.told(),
+                  QStringList{QStringLiteral("Order \u2066") + order +
+                              QStringLiteral("\u2069 was paid before the terminal stopped: the "
+                                             "sale is saved. Its receipt was sent to the printer "
+                                             "after the restart.")});
         EXPECT_TRUE(start.pastStartUp()) << "told once the start-up screen has handed over";
         EXPECT_TRUE(waitUntil([&] {
-            return tpos::waitFor(start.store()->getAllEntries(SaleRecoveryNotices::collection)).empty();
+            return tpos::waitFor(start.store()->getAllEntries(OwedSaleSteps::collection)).empty();
         })) << "told once";
     }
     ASSERT_TRUE(boxesAreFree(crash.root));
@@ -272,7 +301,7 @@ TEST(ReceiptCutOffFaults, ASaleFinishedAtStartGetsItsReceiptAndKitchenTicketOnce
     EXPECT_EQ(jobs.size(), 2u) << "nothing queued again";
     EXPECT_EQ(front.jobs().size(), 2) << "printed once";
     EXPECT_EQ(kitchen.jobs().size(), 2) << "printed once";
-    EXPECT_FALSE(again.warning().contains(QStringLiteral("was paid before"))) << "said once";
+    EXPECT_TRUE(again.told().isEmpty()) << "said once";
 }
 
 // The terminal is killed right after the pay key, while it prints the sale's receipt: the receipt
@@ -281,24 +310,9 @@ TEST(ReceiptCutOffFaults, ASaleFinishedAtStartGetsItsReceiptAndKitchenTicketOnce
 // included); "Print stuck" names it, and it prints again only when the cashier confirms.
 TEST(ReceiptCutOffFaults, AReceiptCutOffByAKillAtThePayKeyIsToldOnceAtTheNextStartWhateverItsAge) {
     test::FakeThermalPrinter front;
-    const int checkoutStep = checkoutStepOfTheDay();
-    ASSERT_GE(checkoutStep, 0);
     QTemporaryDir dir;
-    const DriverOptions day = paperDay(dir, front.port());
-    const PaperDriverEnd calibration = runPaperDriver(day);
-    ASSERT_EQ(calibration.exitCode, driverDone) << calibration.errors.toStdString();
-    ASSERT_TRUE(front.waitForJobs(1)) << "the sale's receipt, printed after the pay key";
-
-    // The receipt job's writes in the sale's step: stored, claimed, printed.
-    const std::vector<int> receiptWrites =
-        tracedWrites(day.tracePath, checkoutStep, "put print_jobs/receipt:");
-    ASSERT_EQ(receiptWrites.size(), 3u);
-
-    // Killed after the claim, before the printed receipt is recorded.
-    const DriverOptions crash = killedInTheSale(dir, day, receiptWrites[2]);
-    const PaperDriverEnd crashed = runPaperDriver(crash);
-    ASSERT_TRUE(crashed.killed) << crashed.errors.toStdString();
-    ASSERT_TRUE(front.waitForJobs(2)) << "the receipt was on paper before the kill";
+    DriverOptions crash;
+    ASSERT_NO_FATAL_FAILURE(killWhileTheReceiptPrints(dir, front, &crash));
 
     LocalPrintJob cutOff;
     {
@@ -328,8 +342,8 @@ TEST(ReceiptCutOffFaults, AReceiptCutOffByAKillAtThePayKeyIsToldOnceAtTheNextSta
         auto clock = std::make_shared<ManualClock>(cutOff.claimedAt->addSeconds(secondsLater));
         StartedTerminal start(home, clock);
         ASSERT_EQ(start.started, 0) << when;
-        ASSERT_TRUE(waitUntil([&] { return !start.warning().isEmpty(); }, 60000)) << when;
-        EXPECT_EQ(start.warning(), told) << when;
+        ASSERT_TRUE(waitUntil([&] { return !start.told().isEmpty(); }, 60000)) << when;
+        EXPECT_EQ(start.told(), QStringList{told}) << when;
         const std::optional<LocalPrintJob> failed =
             tpos::waitFor(PrintJobStore(start.store(), clock).find(cutOff.id));
         ASSERT_TRUE(failed) << when;
@@ -344,7 +358,7 @@ TEST(ReceiptCutOffFaults, AReceiptCutOffByAKillAtThePayKeyIsToldOnceAtTheNextSta
         EXPECT_EQ(tpos::waitFor(run->recoverStalePrintingJobs()), 0) << when;
         EXPECT_EQ(tpos::waitFor(run->printPendingJobs()), 0) << when;
         settleUi();
-        EXPECT_TRUE(start.warning().isEmpty()) << when << ": told once";
+        EXPECT_TRUE(start.told().isEmpty()) << when << ": told once";
         EXPECT_EQ(front.jobs().size(), 2) << when << ": nothing printed again unasked";
 
         if (secondsLater != 135) continue;
@@ -355,6 +369,47 @@ TEST(ReceiptCutOffFaults, AReceiptCutOffByAKillAtThePayKeyIsToldOnceAtTheNextSta
         EXPECT_EQ(tpos::waitFor(run->printPendingJobs()), 1);
         ASSERT_TRUE(front.waitForJobs(3)) << "printed again once confirmed";
     }
+}
+
+// The terminal is killed while it prints a sale's receipt; the next start fails the cut-off receipt
+// and stops again before the start-up screen has handed over, before anyone saw it. The start after
+// that tells it all the same, once: what a stop cut off is kept until it was shown.
+TEST(ReceiptCutOffFaults, ACutOffReceiptIsToldAfterASecondStopBeforeTheStartUpScreenHandedOver) {
+    test::FakeThermalPrinter front;
+    QTemporaryDir dir;
+    DriverOptions crash;
+    ASSERT_NO_FATAL_FAILURE(killWhileTheReceiptPrints(dir, front, &crash));
+    ASSERT_TRUE(boxesAreFree(crash.root));
+
+    // The next start's print queue fails the cut-off receipt, and the terminal stops again before
+    // anything was shown (the queue's worker does this first, before the start-up screen hands over).
+    QString cutOffId;
+    {
+        FileSecureStore secure(crash.root + QStringLiteral("/ApplicationSupport"));
+        auto boxes = std::make_shared<BoxOfflineStore>(
+            tpos::waitFor(OfflineDatabase::open(secure, crash.root + QStringLiteral("/Documents"))));
+        PrintRun run(boxes, std::make_shared<UnavailableRawPrinterChannel>());
+        ASSERT_EQ(tpos::waitFor(run.recoverJobsLeftByAStop()), 1);
+        const std::vector<LocalPrintJob> failed = tpos::waitFor(
+            PrintJobStore(boxes, std::make_shared<SystemClock>()).withStatus(LocalPrintJobStatus::failed));
+        ASSERT_EQ(failed.size(), 1u);
+        cutOffId = failed[0].id;
+    }
+    ASSERT_TRUE(boxesAreFree(crash.root));
+
+    StartedTerminal second(crash.root);
+    ASSERT_EQ(second.started, 0);
+    ASSERT_TRUE(waitUntil([&] { return !second.told().isEmpty(); }, 60000))
+        << "the cut-off receipt is never told";
+    ASSERT_EQ(second.told().size(), 1);
+    EXPECT_TRUE(second.told()[0].startsWith(QStringLiteral("Printing was cut off when the terminal stopped")))
+        << second.told()[0].toStdString();
+    EXPECT_TRUE(waitUntil([&] { return tpos::waitFor(PrintCutOffNotices(second.store()).untold()).empty(); }))
+        << "told: it goes";
+    EXPECT_EQ(
+        tpos::waitFor(PrintJobStore(second.store(), std::make_shared<SystemClock>()).find(cutOffId))->status,
+        LocalPrintJobStatus::failed)
+        << "failed, and held for a manager";
 }
 
 } // namespace tpos::faults

@@ -4,9 +4,11 @@
 #include "core/utils/wait_for.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/inventory/application/inventory_controller.h"
+#include "features/invoices/application/paid_sale_finisher.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/post_sale_completion_service.h"
 #include "features/invoices/application/sale_checkout.h"
+#include "features/invoices/data/owed_sale_steps.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/invoices/data/pos_queue_number_service.h"
 #include "features/payments/data/terminal_charge_repository.h"
@@ -190,10 +192,17 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     services.cards = std::make_shared<DeviceCardCharger>(container.read(paymentDeviceServiceProvider));
     services.charges = container.read(terminalChargeRepositoryProvider);
     // The receipt is queued; nothing prints in the background, so every write is the sale's own.
-    services.postSale = std::make_shared<PostSaleCompletionService>(
+    PaidSaleFinisher::Services after;
+    after.owed = container.read(owedSaleStepsProvider);
+    after.postSale = std::make_shared<PostSaleCompletionService>(
         std::make_shared<QueuedSaleReceiptPrinter>(
             std::make_shared<QueueOnlyPrinterService>(container.read(offlineStoreProvider))),
         container.read(offlineStoreProvider));
+    after.invoices = container.read(posInvoiceLocalRepositoryProvider);
+    after.commits = container.read(saleCommitRepositoryProvider);
+    const Json printers = registerContext.printers;
+    after.printers = [printers]() -> QCoro::Task<Json> { co_return printers; };
+    services.finisher = std::make_shared<PaidSaleFinisher>(std::move(after));
     services.order = container.read(restaurantPosControllerProvider);
     services.registerContext = [registerContext] { return registerContext; };
     services.activeEmployee = [employees] { return employees->current(); };

@@ -326,6 +326,7 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"kitPageNotFoundHint", "There is no screen at this address in the app.",
      "لا توجد شاشة بهذا العنوان في التطبيق."},
     {"kitBackToStart", "Back to start", "العودة إلى البداية"},
+    {"kitNoticeSeen", "OK", "حسناً"},
     // Route gates: the pages a gate shows in place of the page asked for (RouteGateTexts).
     {"gatePosSetup", "POS setup", "إعداد نقطة البيع"},
     {"gateSetUpDeviceAndRegister", "Set up device and register", "إعداد الجهاز والصندوق"},
@@ -376,21 +377,31 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"paperCheckedPrintAgain", "Checked, print again", "تحققت، أعد الطباعة"},
     {"paperOrder", "Order {order}", "الطلب {order}"},
     {"paperLastSale", "The last sale", "آخر عملية بيع"},
-    {"paperSaleFinishedAtStart",
-     "{sale} was paid before the terminal stopped: the sale is saved, and its receipt was sent to "
-     "the printer after the restart.",
-     "{sale}: تم الدفع قبل توقف الجهاز، وعملية البيع محفوظة، وأُرسلت فاتورتها إلى الطابعة بعد "
-     "إعادة التشغيل."},
-    {"paperSaleFinishedAtStartNoReceipt",
-     "{sale} was paid before the terminal stopped: the sale is saved, but its receipt could not be "
-     "sent to the printer. Reprint it from the invoice list.",
-     "{sale}: تم الدفع قبل توقف الجهاز، وعملية البيع محفوظة، لكن تعذر إرسال فاتورتها إلى "
-     "الطابعة. أعد طباعتها من قائمة الفواتير."},
-    {"paperSaleFinishedAtStartReceiptSentBefore",
-     "{sale} was paid before the terminal stopped: the sale is saved. Its receipt had gone to the "
-     "printer before the stop: check the paper before printing it again.",
-     "{sale}: تم الدفع قبل توقف الجهاز، وعملية البيع محفوظة. أُرسلت فاتورتها إلى الطابعة قبل "
-     "التوقف: تحقق من الورق قبل إعادة طباعتها."},
+    {"paperSaleFinishedAtStart", "{sale} was paid before the terminal stopped: the sale is saved.",
+     "{sale}: تم الدفع قبل توقف الجهاز، وعملية البيع محفوظة."},
+    {"paperReceiptSentAfterRestart", "Its receipt was sent to the printer after the restart.",
+     "أُرسلت فاتورتها إلى الطابعة بعد إعادة التشغيل."},
+    {"paperReceiptPrintedBeforeStop", "Its receipt had printed before the stop.",
+     "طُبعت فاتورتها قبل التوقف."},
+    {"paperReceiptWaitsForSomeone",
+     "Its receipt waits in the print queue: nothing prints it by itself. Print it from the invoice list if "
+     "the customer wants it.",
+     "فاتورتها تنتظر في طابور الطباعة ولن تُطبع تلقائياً. اطبعها من قائمة الفواتير إذا طلبها العميل."},
+    {"paperReceiptRetrying",
+     "Its receipt could not be sent to the printer yet: it prints by itself once the printer is back.",
+     "تعذر إرسال فاتورتها إلى الطابعة حتى الآن، وستُطبع تلقائياً عند عودة الطابعة."},
+    {"paperReceiptMayHavePrinted",
+     "Its receipt had gone to the printer before the stop: check the paper before printing it again.",
+     "أُرسلت فاتورتها إلى الطابعة قبل التوقف: تحقق من الورق قبل إعادة طباعتها."},
+    {"paperReceiptCancelled", "Its receipt was cancelled: it will not print.", "أُلغيت فاتورتها ولن تُطبع."},
+    {"paperKitchenMayHavePrinted",
+     "Its kitchen ticket may have printed only in part: check with the kitchen.",
+     "ربما طُبع طلب المطبخ جزئياً فقط: تحقق مع المطبخ."},
+    {"paperKitchenRetrying",
+     "Its kitchen ticket could not be sent yet: it prints by itself once the kitchen printer is back.",
+     "تعذر إرسال طلب المطبخ حتى الآن، وسيُطبع تلقائياً عند عودة طابعة المطبخ."},
+    {"paperKitchenNotSent", "Its kitchen ticket was not sent: tell the kitchen.",
+     "لم يُرسَل طلب المطبخ: أبلغ المطبخ."},
     // Why a job failed, one row per failure the print path stores (PrintJobTexts::failureReasons).
     {"paperFailureCutOff", "Printing was cut off when the terminal stopped.",
      "انقطعت الطباعة عند توقف الجهاز."},

@@ -252,11 +252,7 @@ QCoro::Task<PosInvoice> PosInvoiceController::completeAndPublish(LocalSaleCommit
 }
 
 QCoro::Task<> PosInvoiceController::acknowledgeCompletedSale(Cart cart, PosInvoice invoice) {
-    const QString session = cart.sessionId.value_or(QString()).trimmed();
-    if (session.isEmpty()) co_return;
-    const std::optional<LocalSaleCommit> commit = co_await _services.commits->findByCartSession(session);
-    if (!commit || commit->invoice.localOfflineUuid != invoice.localOfflineUuid) co_return;
-    co_await _services.commits->acknowledge(session);
+    co_await _services.commits->acknowledgeSale(cart.sessionId.value_or(QString()), invoice.localOfflineUuid);
 }
 
 QCoro::Task<PosInvoice> PosInvoiceController::voidInvoice(PosInvoice invoice, QString reason) {

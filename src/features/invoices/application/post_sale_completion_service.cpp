@@ -14,20 +14,16 @@ const Provider<PostSaleCompletionService> postSaleCompletionServiceProvider{
                                                            container.read(offlineStoreProvider));
     }};
 
-namespace {
-
-QString diagnosticCode(const std::exception_ptr& error) {
+QString PostSaleCompletionService::issueOf(const std::exception_ptr& failure) {
     try {
-        std::rethrow_exception(error);
-    } catch (const AppException& failure) {
-        const QString code = failure.code().value_or(QString()).trimmed();
+        std::rethrow_exception(failure);
+    } catch (const AppException& error) {
+        const QString code = error.code().value_or(QString()).trimmed();
         if (!code.isEmpty()) return code;
     } catch (...) {
     }
-    return PostSaleCompletionService::enqueueFailedCode;
+    return enqueueFailedCode;
 }
-
-} // namespace
 
 PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<SaleReceiptPrinter> printers,
                                                      std::shared_ptr<OfflineStore> store,
@@ -54,13 +50,15 @@ PostSaleCompletionService::complete(Json printers, PosInvoice invoice, std::opti
     try {
         // Running this again for the same sale queues no second receipt.
         auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(unsentKitchenLines));
-        result.receipt = co_await std::move(enqueue);
+        result.paper = co_await std::move(enqueue);
+        // The receipt is queued: a kitchen that could not be is an issue of its own, no conflict.
+        if (result.paper->kitchenFailure) result.issues.append(issueOf(result.paper->kitchenFailure));
         if (startPrinting) _printers->printPendingInBackground();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        const QString code = diagnosticCode(failure);
+        const QString code = issueOf(failure);
         result.issues.append(code);
         auto record = recordConflict(invoice.localOfflineUuid, code);
         co_await std::move(record);

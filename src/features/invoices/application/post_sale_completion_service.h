@@ -13,16 +13,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace tpos {
 
 // What happened after a committed sale: diagnostic codes of anything that went wrong with its
-// receipt, and where the receipt stands when it was queued. The sale itself is saved whatever it
-// lists.
+// paper, and where its paper stands when it was queued. The sale itself is saved whatever it lists.
 struct PostSaleCompletionResult {
     QStringList issues;
-    QueuedReceipt receipt = QueuedReceipt::waiting;
+    std::optional<SalePaper> paper; // none when it could not be queued (the issues say why)
     bool hasIssues() const { return !issues.isEmpty(); }
 };
 
@@ -32,6 +33,8 @@ struct PostSaleCompletionResult {
 class PostSaleCompletionService {
 public:
     static inline const QString enqueueFailedCode = QStringLiteral("print_job_enqueue_failed");
+    // The diagnostic code of a failure: an AppException's code, trimmed, else enqueueFailedCode.
+    static QString issueOf(const std::exception_ptr& failure);
 
     PostSaleCompletionService(std::shared_ptr<SaleReceiptPrinter> printers,
                               std::shared_ptr<OfflineStore> store,

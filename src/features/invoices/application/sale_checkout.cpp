@@ -7,6 +7,7 @@
 #include "core/utils/json_read.h"
 #include "features/cart/application/cart_controller.h"
 #include "features/invoices/application/card_charger.h"
+#include "features/invoices/application/paid_sale_finisher.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/post_sale_completion_service.h"
 #include "features/payments/data/terminal_charge_repository.h"
@@ -177,7 +178,7 @@ QString savingFailure(std::exception_ptr failure, const Copy& copy,
 
 SaleCheckout::SaleCheckout(Services services) : _services(std::move(services)) {
     if (!_services.cart || !_services.invoices || !_services.cards || !_services.charges ||
-        !_services.postSale || !_services.order || !_services.registerContext || !_services.activeEmployee) {
+        !_services.finisher || !_services.order || !_services.registerContext || !_services.activeEmployee) {
         throw std::invalid_argument("SaleCheckout needs its services");
     }
 }
@@ -369,13 +370,17 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         const PosInvoice invoice = co_await std::move(commit);
         committed = true;
         result.invoice = invoice;
+        // The step after the commit that start-up runs too: paper, cart, acknowledgement.
+        PaidSale sale;
+        sale.invoice = invoice;
+        sale.cartSessionId = session;
         // An order the kitchen has had before (print and hold) sends it only what it has not had.
-        auto completing = _services.postSale->complete(context->printers, invoice,
-                                                       PostSaleCompletionService::unsentKitchenLines(cart));
-        const PostSaleCompletionResult after = co_await std::move(completing);
-        co_await _services.cart->clear();
-        auto acknowledging = _services.invoices->acknowledgeCompletedSale(cart, invoice);
-        co_await std::move(acknowledging);
+        sale.unsentKitchenLines = PostSaleCompletionService::unsentKitchenLines(cart);
+        std::shared_ptr<CartController> carts = _services.cart;
+        sale.clearCart = [carts] { return carts->clear(); };
+        auto finishing = _services.finisher->finish(std::move(sale), PaidSaleFinisher::Road::payKey);
+        const FinishedSale finished = co_await std::move(finishing);
+        const PostSaleCompletionResult& after = finished.paper;
         _services.order->clearAfterSale();
         result.kind = SaleCheckoutResult::Kind::saved;
         result.issues = after.issues;

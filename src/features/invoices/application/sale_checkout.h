@@ -26,7 +26,7 @@ namespace tpos {
 class CardCharger;
 class CartController;
 class PosInvoiceController;
-class PostSaleCompletionService;
+class PaidSaleFinisher;
 class TerminalChargeRepository;
 
 // What the cashier entered in the payment dialog, read once per confirmation.
@@ -56,8 +56,9 @@ struct SaleCheckoutResult {
 };
 
 // The sale submission of the payment dialog, without the dialog: tender lines, every check the
-// sale commit will make, the terminal charges one line after another, the commit, the post-sale
-// step, the cleared cart and the acknowledged commit.
+// sale commit will make, the terminal charges one line after another, the commit, then the step
+// after the commit that start-up runs too (PaidSaleFinisher: the sale's paper, the cleared cart,
+// the acknowledged commit).
 //
 // Money is never charged for a sale the commit would refuse, and never twice: every charge is
 // recorded (TerminalChargeRepository) before it is sent and again with its outcome, so confirming
@@ -70,7 +71,7 @@ public:
         std::shared_ptr<PosInvoiceController> invoices;
         std::shared_ptr<CardCharger> cards;
         std::shared_ptr<TerminalChargeRepository> charges;
-        std::shared_ptr<PostSaleCompletionService> postSale;
+        std::shared_ptr<PaidSaleFinisher> finisher;
         // The order's service, table and customer (the restaurant screen's controller).
         std::shared_ptr<SaleOrderSource> order;
         std::function<std::optional<PosBootstrap>()> registerContext;

@@ -4,47 +4,19 @@
 #include "core/errors/app_logger.h"
 #include "core/utils/wait_for.h"
 #include "features/cart/data/cart_local_repository.h"
+#include "features/invoices/application/paid_sale_finisher.h"
 #include "features/invoices/application/post_sale_completion_service.h"
-#include "features/invoices/data/sale_recovery_notices.h"
-#include "features/register/data/pos_bootstrap_repository.h"
+#include "features/invoices/data/owed_sale_steps.h"
 
-#include <map>
+#include <vector>
 
 namespace tpos {
 
 namespace {
 
-// The printer records of the stored register context, as the selling screens hand them to the
-// post-sale step.
-QCoro::Task<Json> recoveryPrinters(std::shared_ptr<OfflineStore> store) {
-    const std::optional<Json> context =
-        co_await store->get(PosBootstrapRepository::collection, PosBootstrapRepository::activeKey);
-    Json printers = Json::array();
-    if (context && context->is_object()) {
-        const auto found = context->find("printers");
-        if (found != context->end() && found->is_array()) {
-            for (const Json& printer : *found)
-                if (printer.is_object()) printers.push_back(printer);
-        }
-    }
-    co_return printers;
-}
-
-// The post-sale step of a sale finished at start-up, and its notice. The notice says the receipt
-// goes to the printer only when it waits in the queue now; one that had gone to the printer before
-// the stop (the cut-off announcement names it) is left to the paper.
-QCoro::Task<> runPostSaleAtStart(SaleRecoveryAfterSale afterSale, Json printers, PosInvoice invoice,
-                                 std::optional<Json> unsentKitchenLines) {
-    auto completing =
-        afterSale.postSale->complete(std::move(printers), invoice, std::move(unsentKitchenLines), false);
-    const PostSaleCompletionResult after = co_await std::move(completing);
-    const bool queued = !after.hasIssues() && after.receipt == QueuedReceipt::waiting;
-    const bool sentBeforeStop = !after.hasIssues() && after.receipt == QueuedReceipt::sentEarlier;
-    auto noting = afterSale.notices->add(invoice, queued, sentBeforeStop);
-    co_await std::move(noting);
-    AppLogger::event(
-        QStringLiteral("sale_commit.receipt_queued_at_start"),
-        {{"invoice", invoice.localOfflineUuid}, {"issues", after.issues.join(QLatin1Char(','))}});
+QCoro::Task<> clearPaidCart(CartLocalRepository& carts, SaleCommitRecoveryResult& result) {
+    co_await carts.clear();
+    result.clearedCart = true;
 }
 
 } // namespace
@@ -54,23 +26,20 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
                                                          std::shared_ptr<LocalSaleCompletion> completion,
                                                          SaleRecoveryAfterSale afterSale) {
     SaleCommitRecoveryResult result;
-    const bool postSale = afterSale.postSale && afterSale.notices;
-    std::optional<Json> printers;
-    std::map<QString, PosInvoice> finished; // by invoice UUID: the sales finished at this start
+    const bool afterCommit = afterSale.finisher && afterSale.owed;
     const std::vector<LocalSaleCommit> unfinished = co_await commits->unfinished();
     for (const LocalSaleCommit& commit : unfinished) {
         try {
             // Owed before the sale can be finished: the completion makes this durable with the rest
             // before it marks the commit complete, so a stop after that leaves the step to the next
             // start, which no longer finds the commit unfinished (nor, for a cleared cart, a cart).
-            if (postSale) {
-                auto owing = afterSale.notices->owe(commit.invoice.localOfflineUuid, commit.cartSessionId);
+            if (afterCommit) {
+                auto owing = afterSale.owed->owe(commit.invoice.localOfflineUuid, commit.cartSessionId);
                 co_await std::move(owing);
             }
             auto completing = completion->complete(commit);
-            PosInvoice invoice = co_await std::move(completing);
+            co_await std::move(completing);
             ++result.completed;
-            finished.insert_or_assign(commit.invoice.localOfflineUuid, std::move(invoice));
             AppLogger::event(QStringLiteral("sale_commit.recovered"),
                              {{"invoice", commit.invoice.localOfflineUuid}});
         } catch (const std::exception& error) {
@@ -80,6 +49,7 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
                 {{"invoice", commit.invoice.localOfflineUuid}, {"error", errorDisplayText(error)}});
         }
     }
+    if (!afterCommit) co_return result;
 
     CartLocalRepository carts(store);
     Cart cart;
@@ -92,75 +62,58 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
         AppLogger::event(QStringLiteral("sale_commit.cart_unreadable"), {{"error", errorDisplayText(error)}});
     }
 
-    // Sales finished at this start or at one that stopped before their post-sale step, whose cart
-    // was cleared or replaced before the stop: their receipt only. The paid cart's own sale has its
-    // step below. The job ids make a step run again queue nothing new.
-    std::vector<OwedPostSale> owed;
-    if (postSale) owed = co_await afterSale.notices->owed();
-    bool settledAny = false;
-    for (const OwedPostSale& step : owed) {
-        if (!session.isEmpty() && step.cartSessionId.trimmed() == session) continue;
+    // Every sale that owes its step, and the paid cart's sale (the pay key may have stopped before
+    // it recorded the step): each finished as the pay key finishes it.
+    std::vector<OwedSaleStep> steps = co_await afterSale.owed->owed();
+    bool cartsSale = false;
+    for (const OwedSaleStep& step : steps)
+        cartsSale = cartsSale || (!session.isEmpty() && step.cartSessionId.trimmed() == session);
+    if (!session.isEmpty() && !cartsSale) {
+        if (const std::optional<LocalSaleCommit> paid = co_await commits->find(session))
+            steps.push_back(OwedSaleStep{paid->invoice.localOfflineUuid, session});
+    }
+    for (const OwedSaleStep& step : steps) {
         try {
-            std::optional<PosInvoice> invoice;
-            if (const auto found = finished.find(step.invoiceUuid); found != finished.end()) {
-                invoice = found->second;
+            const std::optional<LocalSaleCommit> commit = co_await commits->find(step.cartSessionId);
+            const bool known = commit && commit->invoice.localOfflineUuid == step.invoiceUuid;
+            if (known && commit->status < LocalSaleCommitStatus::localComplete)
+                continue; // not finished (its finishing failed): a later start tries both again
+            PaidSale sale;
+            sale.cartSessionId = step.cartSessionId;
+            if (known) {
+                sale.invoice = commit->invoice;
             } else {
-                const std::optional<LocalSaleCommit> commit = co_await commits->find(step.cartSessionId);
-                if (commit && commit->status < LocalSaleCommitStatus::localComplete)
-                    continue; // not finished (its finishing failed): a later start tries both again
-                const bool same = commit && commit->invoice.localOfflineUuid == step.invoiceUuid;
-                if (same && commit->status == LocalSaleCommitStatus::acknowledged) {
-                    // Its step ran where the commit was acknowledged: the checkout finished the sale
-                    // after a start could not, or a start ran the paid cart's step.
-                    co_await afterSale.notices->settled(step.invoiceUuid);
-                    settledAny = true;
-                    continue;
-                }
-                if (same) invoice = commit->invoice;
-            }
-            if (invoice) {
-                if (!printers) printers = co_await recoveryPrinters(store);
-                auto queueing = runPostSaleAtStart(afterSale, *printers, *invoice, Json::array());
-                co_await std::move(queueing);
-                ++result.receiptsQueued;
-            } else {
+                // No commit holds it: the stored invoice, if any, is all that is known of the sale.
                 AppLogger::event(QStringLiteral("sale_commit.owed_sale_unknown"),
                                  {{"invoice", step.invoiceUuid}});
+                sale.invoice.localOfflineUuid = step.invoiceUuid;
             }
-            co_await afterSale.notices->settled(step.invoiceUuid);
-            settledAny = true;
+            const bool paidCart = known && !session.isEmpty() && step.cartSessionId.trimmed() == session;
+            if (paidCart) {
+                try {
+                    sale.unsentKitchenLines =
+                        PostSaleCompletionService::unsentKitchenLines(cart.normalized(uuidV4));
+                } catch (const std::exception&) {
+                    // Amounts out of range: the kitchen is left alone, the receipt still goes.
+                }
+                sale.clearCart = [&carts, &result] { return clearPaidCart(carts, result); };
+            }
+            auto finishing = afterSale.finisher->finish(std::move(sale), PaidSaleFinisher::Road::startUp);
+            const FinishedSale finished = co_await std::move(finishing);
+            if (finished.paper.paper) ++result.receiptsQueued;
+            if (paidCart)
+                AppLogger::event(QStringLiteral("sale_commit.paid_cart_cleared"),
+                                 {{"invoice", step.invoiceUuid}});
+            if (!finished.settled)
+                AppLogger::event(
+                    QStringLiteral("sale_commit.paper_owed"),
+                    {{"invoice", step.invoiceUuid}, {"issues", finished.paper.issues.join(',')}});
         } catch (const std::exception& error) {
-            AppLogger::event(QStringLiteral("sale_commit.receipt_at_start_failed"),
+            AppLogger::event(QStringLiteral("sale_commit.finish_at_start_failed"),
                              {{"invoice", step.invoiceUuid}, {"error", errorDisplayText(error)}});
         }
     }
-    if (settledAny) co_await store->flush();
-
-    if (session.isEmpty()) co_return result;
-    const std::optional<LocalSaleCommit> commit = co_await commits->find(session);
-    if (!commit || commit->status < LocalSaleCommitStatus::localComplete) co_return result;
-    // The cart is cleared after the post-sale step, so a paid cart still here never had it, or was
-    // stopped in it: it runs now, before the cart goes, and finds its jobs where it queued them.
-    if (postSale) {
-        if (!printers) printers = co_await recoveryPrinters(store);
-        std::optional<Json> kitchen;
-        try {
-            kitchen = PostSaleCompletionService::unsentKitchenLines(cart.normalized(uuidV4));
-        } catch (const std::exception&) {
-            kitchen =
-                Json::array(); // amounts out of range: the kitchen is left alone, the receipt still goes
-        }
-        auto queueing = runPostSaleAtStart(afterSale, *printers, commit->invoice, std::move(kitchen));
-        co_await std::move(queueing);
-        ++result.receiptsQueued;
-        co_await afterSale.notices->settled(commit->invoice.localOfflineUuid);
-    }
-    co_await carts.clear();
-    co_await commits->acknowledge(session);
-    co_await store->flush();
-    result.clearedCart = true;
-    AppLogger::event(QStringLiteral("sale_commit.paid_cart_cleared"),
-                     {{"invoice", commit->invoice.localOfflineUuid}});
+    if (!steps.empty()) co_await store->flush();
     co_return result;
 }
 
@@ -168,14 +121,14 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(ProviderContainer& cont
     return recoverSaleCommits(container.read(offlineStoreProvider),
                               container.read(saleCommitRepositoryProvider),
                               LocalSaleCompletion::fromContainer(container),
-                              SaleRecoveryAfterSale{container.read(postSaleCompletionServiceProvider),
-                                                    container.read(saleRecoveryNoticesProvider)});
+                              SaleRecoveryAfterSale{container.read(paidSaleFinisherProvider),
+                                                    container.read(owedSaleStepsProvider)});
 }
 
 void recoverSaleCommitsAtStartup(ProviderContainer& container) {
     try {
         const SaleCommitRecoveryResult result = tpos::waitFor(recoverSaleCommits(container));
-        if (result.completed || result.failed || result.clearedCart)
+        if (result.completed || result.failed || result.clearedCart || result.receiptsQueued)
             AppLogger::event(
                 QStringLiteral("sale_commit.recovery"),
                 {{"completed", QString::number(result.completed)},

@@ -11,42 +11,37 @@
 
 namespace tpos {
 
-class PostSaleCompletionService;
-class SaleRecoveryNotices;
+class OwedSaleSteps;
+class PaidSaleFinisher;
 
 struct SaleCommitRecoveryResult {
     int completed = 0; // commits finished now
     int failed = 0;    // left for the next start (logged)
     bool clearedCart = false;
-    int receiptsQueued = 0; // sales finished at this start whose post-sale step ran here
+    int receiptsQueued = 0; // owed steps whose paper was queued at this start
 
     friend bool operator==(const SaleCommitRecoveryResult&, const SaleCommitRecoveryResult&) = default;
 };
 
-// What the recovery after a sale needs: the post-sale step and where its notices wait. Without
-// them (null) the recovery only finishes the sales and clears the paid cart.
+// What finishes a sale after its commit (the step the pay key runs too) and its ledger of owed
+// steps. Without them (null) the recovery only finishes the commits.
 struct SaleRecoveryAfterSale {
-    std::shared_ptr<PostSaleCompletionService> postSale;
-    std::shared_ptr<SaleRecoveryNotices> notices;
+    std::shared_ptr<PaidSaleFinisher> finisher;
+    std::shared_ptr<OwedSaleSteps> owed;
 };
 
 // Finishes, at start-up, every sale that stopped before it was complete (invoice, stock, queue),
-// without waiting for a cashier to pay the same cart again. Then, when the cart restored at the
-// next screen belongs to a sale that is already complete, the cart is cleared and the sale
-// acknowledged, so the paid order can never be rung up a second time.
-//
-// A sale finished this way never reached the post-sale step (the cart is cleared after it), so the
-// recovery runs it: the receipt and, for the paid cart, the kitchen tickets of what the kitchen has
-// not had are queued (the job ids make a second run queue nothing new; the queue's worker prints
-// them), and a notice is kept for the person at the till (SaleRecoveryNotices). A sale finished
-// here whose cart is gone gets its receipt only: what its kitchen had is no longer known. The step
-// is recorded as owed before the sale is finished and settled once it ran, so a start that stops in
-// between leaves it to the next one.
+// without waiting for a cashier to pay the same cart again, then runs the step after the commit
+// (PaidSaleFinisher, the pay key's own) for every sale that still owes it: those finished now
+// (recorded as owed before their commit is finished, so a stop after that leaves them to the next
+// start), those whose step an earlier start or the pay key left owed, and the sale of a paid cart
+// still restored at the next screen. The paid cart is cleared and its commit acknowledged, so the
+// paid order can never be rung up a second time; a sale whose cart is gone gets its receipt only.
 QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<OfflineStore> store,
                                                          std::shared_ptr<SaleCommitRepository> commits,
                                                          std::shared_ptr<LocalSaleCompletion> completion,
                                                          SaleRecoveryAfterSale afterSale = {});
-// The same on the container's store, repositories and post-sale step.
+// The same on the container's store, repositories and finisher.
 QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(ProviderContainer& container);
 
 // The start-up step: runs the recovery to its end and logs a failure instead of stopping start-up

@@ -2,19 +2,24 @@
 
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
+#include "features/invoices/models/paper_state.h"
 #include "features/invoices/models/pos_invoice.h"
 
 #include <qcorotask.h>
 
+#include <exception>
 #include <optional>
+#include <vector>
 
 namespace tpos {
 
-// Where a sale's receipt stands once the sale asked for it.
-enum class QueuedReceipt {
-    waiting,     // queued now, or queued by an earlier run and still waiting to print
-    sentEarlier, // an earlier run's job went further: it was being printed when the terminal
-                 // stopped, or it printed, failed or was cancelled since
+// Where the paper of a sale stands once the sale asked for it, read from its jobs as they are
+// stored: the receipt, and each kitchen ticket asked for (none when the kitchen gets nothing).
+struct SalePaper {
+    PaperState receipt = PaperState::printsByItself;
+    std::vector<PaperState> kitchen;
+    // The receipt was queued, its kitchen tickets could not be: why.
+    std::exception_ptr kitchenFailure;
 };
 
 // Where the receipts of committed sales go. The program's printer (the print queue of the shared
@@ -24,13 +29,12 @@ public:
     virtual ~SaleReceiptPrinter() = default;
     // Queues the customer receipt of a sale, and its kitchen tickets when the receipt settings ask
     // for them, for `printers` (the register context's printer records). A sale asking again queues
-    // nothing new, and is told where the receipt it asked for before stands. Fails when nothing
-    // could be queued.
+    // nothing new, and is told where the paper it asked for before stands. Fails when the receipt
+    // could not be queued; tickets that could not be are told apart (`kitchenFailure`).
     // `unsentKitchenLines`: for an order the kitchen has had before, the lines it has not had yet
     // (CartItem::toJson maps, possibly none); without it the kitchen gets the whole sale.
-    virtual QCoro::Task<QueuedReceipt>
-    enqueueReceipt(Json printers, PosInvoice invoice,
-                   std::optional<Json> unsentKitchenLines = std::nullopt) = 0;
+    virtual QCoro::Task<SalePaper> enqueueReceipt(Json printers, PosInvoice invoice,
+                                                  std::optional<Json> unsentKitchenLines = std::nullopt) = 0;
     // Starts printing what waits in the queue, without waiting for it.
     virtual void printPendingInBackground() = 0;
 };

@@ -71,6 +71,14 @@ QCoro::Task<> SaleCommitRepository::acknowledge(QString cartSessionId) {
     co_await mark(std::move(cartSessionId), LocalSaleCommitStatus::acknowledged);
 }
 
+QCoro::Task<> SaleCommitRepository::acknowledgeSale(QString cartSessionId, QString invoiceUuid) {
+    const QString session = cartSessionId.trimmed();
+    if (session.isEmpty()) co_return;
+    const std::optional<LocalSaleCommit> commit = co_await findByCartSession(session);
+    if (!commit || commit->invoice.localOfflineUuid != invoiceUuid) co_return;
+    co_await acknowledge(session);
+}
+
 QCoro::Task<std::optional<LocalSaleCommit>> SaleCommitRepository::find(QString cartSessionId) {
     const QString key = cartSessionId.trimmed();
     const std::optional<Json> stored = co_await _store->get(collection, key);

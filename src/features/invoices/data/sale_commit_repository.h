@@ -32,6 +32,9 @@ public:
     // Moves the commit forward to the status; an earlier or equal status, or no record, is ignored.
     QCoro::Task<> mark(QString cartSessionId, LocalSaleCommitStatus status);
     QCoro::Task<> acknowledge(QString cartSessionId);
+    // Acknowledges the session's commit when it holds this invoice (and is not acknowledged yet);
+    // otherwise does nothing.
+    QCoro::Task<> acknowledgeSale(QString cartSessionId, QString invoiceUuid);
 
     // The commit a payment of this session resumes: none when there is no record, when it is
     // acknowledged, or when it lacks a session id or an invoice UUID.

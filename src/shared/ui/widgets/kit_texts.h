@@ -30,6 +30,8 @@ public:
     QString pageNotFound() const { return screen("kitPageNotFound"); }
     QString pageNotFoundHint() const { return screen("kitPageNotFoundHint"); }
     QString backToStart() const { return screen("kitBackToStart"); }
+    // The notice board's "OK": the person has read what it says.
+    QString noticeSeen() const { return screen("kitNoticeSeen"); }
     QString noPermissionForPage() const { return screen("noPermissionForPage"); }
     QString askManagerForPermission() const { return screen("askManagerForPermission"); }
 };

@@ -153,15 +153,30 @@ QString PrintJobTexts::leftUnknown(const std::vector<LocalPrintJob>& jobs, bool 
            screen(mayOpenPrintQueue ? "paperLeftUnknownOpenQueue" : "paperLeftUnknownAskManager");
 }
 
-QString PrintJobTexts::saleFinishedAtStart(const std::optional<QString>& order, bool receiptQueued,
-                                           bool receiptSentBeforeStop) const {
+QString PrintJobTexts::saleFinishedAtStart(const std::optional<QString>& order, PaperState receipt,
+                                           std::optional<PaperState> kitchen) const {
     const QString sale = order && !order->trimmed().isEmpty()
                              ? screen("paperOrder", "{order}", leftToRightIsland(order->trimmed()))
                              : screen("paperLastSale");
-    return screen(receiptQueued           ? screenKey("paperSaleFinishedAtStart")
-                  : receiptSentBeforeStop ? screenKey("paperSaleFinishedAtStartReceiptSentBefore")
-                                          : screenKey("paperSaleFinishedAtStartNoReceipt"),
-                  "{sale}", sale);
+    const char* receiptKey = screenKey("paperReceiptSentAfterRestart");
+    switch (receipt) {
+    case PaperState::printsByItself:
+    case PaperState::printing: break;
+    case PaperState::printed: receiptKey = screenKey("paperReceiptPrintedBeforeStop"); break;
+    case PaperState::waitsForSomeone: receiptKey = screenKey("paperReceiptWaitsForSomeone"); break;
+    case PaperState::notSentRetrying: receiptKey = screenKey("paperReceiptRetrying"); break;
+    case PaperState::mayHavePrinted: receiptKey = screenKey("paperReceiptMayHavePrinted"); break;
+    case PaperState::cancelled: receiptKey = screenKey("paperReceiptCancelled"); break;
+    }
+    QString text = screen("paperSaleFinishedAtStart", "{sale}", sale) + QLatin1Char(' ') + screen(receiptKey);
+    // The kitchen is named only where it needs a look: a ticket on its way or printed goes unsaid.
+    const char* kitchenKey = nullptr;
+    if (kitchen == PaperState::mayHavePrinted) kitchenKey = screenKey("paperKitchenMayHavePrinted");
+    if (kitchen == PaperState::notSentRetrying) kitchenKey = screenKey("paperKitchenRetrying");
+    if (kitchen == PaperState::waitsForSomeone || kitchen == PaperState::cancelled)
+        kitchenKey = screenKey("paperKitchenNotSent");
+    if (kitchenKey) text += QLatin1Char(' ') + screen(kitchenKey);
+    return text;
 }
 
 QString PrintJobTexts::stuckMayHavePrinted(const std::vector<LocalPrintJob>& jobs) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/invoices/models/paper_state.h"
 #include "shared/services/printing/runs/local_print_job.h"
 #include "shared/ui/widgets/screen_texts.h"
 
@@ -66,11 +67,11 @@ public:
     // Jobs cut off by a stop of the terminal, with the way to the print queue for who may open it.
     QString leftUnknown(const std::vector<LocalPrintJob>& jobs, bool mayOpenPrintQueue) const;
 
-    // A sale start-up finished after the terminal stopped: saved, and its receipt sent to the printer
-    // (or, when it could not be queued, to be reprinted; or, when it had gone to the printer before
-    // the stop, to be checked on the paper). `order`: the number its paper names.
-    QString saleFinishedAtStart(const std::optional<QString>& order, bool receiptQueued,
-                                bool receiptSentBeforeStop = false) const;
+    // A sale start-up finished after the terminal stopped: saved, where its receipt stands, and its
+    // kitchen tickets' state when it asks for a look (the kitchen's, told apart from the receipt).
+    // `order`: the number its paper names.
+    QString saleFinishedAtStart(const std::optional<QString>& order, PaperState receipt,
+                                std::optional<PaperState> kitchen = std::nullopt) const;
 
     QString stuckMayHavePrintedTitle() const { return screen("paperStuckMayHavePrintedTitle"); }
     QString stuckMayHavePrinted(const std::vector<LocalPrintJob>& jobs) const;

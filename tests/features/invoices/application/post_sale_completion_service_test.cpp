@@ -4,6 +4,7 @@
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/printers/queued_sale_receipt_printer.h"
 #include "support/async_test.h"
+#include "support/failing_offline_store.h"
 #include "support/print_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,14 @@ namespace {
 // A printer service whose receipt queueing fails as told (or works as the real one when told nothing).
 class ScriptedPrinterService : public PrinterService {
 public:
-    using PrinterService::enqueueReceipt;
     using PrinterService::PrinterService;
     std::function<void()> failure;
     int backgroundRuns = 0;
 
-    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,
-                                              std::optional<KitchenRemainder> kitchen) override {
+    QCoro::Task<SalePrintJobs> enqueueSale(Json printers, PrintableInvoice invoice,
+                                           std::optional<KitchenRemainder> kitchen) override {
         if (failure) failure();
-        return PrinterService::enqueueReceipt(std::move(printers), std::move(invoice), std::move(kitchen));
+        return PrinterService::enqueueSale(std::move(printers), std::move(invoice), std::move(kitchen));
     }
     void printPendingJobsInBackground(QStringList) override { ++backgroundRuns; }
 };
@@ -110,4 +110,28 @@ TEST_F(PostSaleCompletionTest, AnOpenConflictIsKeptAndAResolvedOneIsReopened) {
     EXPECT_EQ(reopened["uuid"], first["uuid"]);
     EXPECT_EQ(reopened["created_at"], first["created_at"]);
     EXPECT_NE(reopened["updated_at"], first["updated_at"]);
+}
+
+// The receipt is queued but its kitchen tickets cannot be: the kitchen's issue is listed on its own,
+// the receipt's state is known, and no receipt conflict is opened.
+TEST_F(PostSaleCompletionTest, AKitchenThatCannotBeQueuedIsItsOwnIssue) {
+    auto failing = std::make_shared<tpos::testing::FailingOfflineStore>(store);
+    using Call = tpos::testing::StoreCall;
+    failing->beforeCall = [](const Call& call) {
+        if (call.kind == Call::Kind::put && call.key.startsWith(QLatin1String("kitchen:")))
+            throw std::runtime_error("disk full");
+    };
+    PostSaleCompletionService kitchenSale(
+        std::make_shared<QueuedSaleReceiptPrinter>(std::make_shared<ScriptedPrinterService>(failing)),
+        failing, clock, [] { return QStringLiteral("c-uuid"); });
+    const Json printers = Json::array(
+        {printfx::printer("p1", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
+         printfx::printer("k1", "Kitchen", Json{{"usage", "kitchen"}})});
+    const PostSaleCompletionResult result =
+        await(kitchenSale.complete(printers, PosInvoice::fromJson(printfx::invoice("inv-1"))));
+    EXPECT_EQ(result.issues, QStringList{"print_job_enqueue_failed"});
+    ASSERT_TRUE(result.paper);
+    EXPECT_EQ(result.paper->receipt, PaperState::printsByItself);
+    EXPECT_TRUE(result.paper->kitchenFailure);
+    EXPECT_FALSE(conflict()) << "the receipt was queued";
 }

@@ -3,9 +3,11 @@
 #include "core/offline/memory_offline_store.h"
 #include "core/offline/offline_queue.h"
 #include "features/cart/application/cart_controller.h"
+#include "features/invoices/application/paid_sale_finisher.h"
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/application/post_sale_completion_service.h"
 #include "features/invoices/application/sale_checkout.h"
+#include "features/invoices/data/owed_sale_steps.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/payments/data/terminal_charge_repository.h"
 #include "features/pos_restaurant/application/restaurant_pos_controller.h"
@@ -81,6 +83,7 @@ public:
     SaleCheckoutFixture() {
         failing = std::make_shared<tpos::testing::FailingOfflineStore>(memory);
         store = failing;
+        owed = std::make_shared<OwedSaleSteps>(store, clock);
         auto stock = std::make_shared<LocalStockRepository>(store, clock);
         auto commits = std::make_shared<SaleCommitRepository>(store, clock);
         PosInvoiceController::Services services;
@@ -133,8 +136,17 @@ public:
         parts.invoices = invoices;
         parts.cards = std::make_shared<DeviceCardCharger>(devices);
         parts.charges = charges;
-        parts.postSale = std::make_shared<PostSaleCompletionService>(
+        PaidSaleFinisher::Services after;
+        after.owed = owed;
+        after.postSale = std::make_shared<PostSaleCompletionService>(
             std::make_shared<QueuedSaleReceiptPrinter>(std::move(printers)), store, clock);
+        after.invoices = std::make_shared<PosInvoiceLocalRepository>(store);
+        after.commits = std::make_shared<SaleCommitRepository>(store, clock);
+        after.printers = [this]() -> QCoro::Task<Json> {
+            co_return context ? context->printers : Json::array();
+        };
+        finisher = std::make_shared<PaidSaleFinisher>(std::move(after));
+        parts.finisher = finisher;
         parts.order = restaurant;
         parts.registerContext = [this] { return context; };
         parts.activeEmployee = [this] { return employee; };
@@ -174,6 +186,8 @@ public:
     std::shared_ptr<CartController> cart;
     std::shared_ptr<PaymentDeviceService> devices;
     std::shared_ptr<TerminalChargeRepository> charges;
+    std::shared_ptr<OwedSaleSteps> owed;
+    std::shared_ptr<PaidSaleFinisher> finisher; // the step after the commit of the last checkout made
     std::shared_ptr<RestaurantPosController> restaurant;
     std::optional<PosBootstrap> context;
     std::optional<Employee> employee;

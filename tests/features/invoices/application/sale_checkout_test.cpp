@@ -1,6 +1,7 @@
 #include "features/invoices/application/sale_checkout.h"
 
 #include "features/invoices/application/sale_checkout_fixture.h"
+#include "features/invoices/application/sale_commit_recovery.h"
 #include "features/payments/models/payment_state_machine.h"
 #include "support/qt_print.h"
 
@@ -16,6 +17,32 @@ using SaleCheckoutTest = tpos::testing::SaleCheckoutFixture;
 using tpos::testing::entryOf;
 using tpos::testing::keyOf;
 using tpos::testing::registerContext;
+
+// One till of the fixture, for a test that needs a fresh one for each case.
+struct FreshTill : tpos::testing::SaleCheckoutFixture {
+    void TestBody() override {}
+};
+
+// The next start of the program on what `store` holds: the commits finished, then the step after
+// them for every sale that owes it, as the program's start-up runs them.
+SaleCommitRecoveryResult startAgain(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock) {
+    auto commits = std::make_shared<SaleCommitRepository>(store, clock);
+    auto invoices = std::make_shared<PosInvoiceLocalRepository>(store);
+    auto completion = std::make_shared<LocalSaleCompletion>(
+        store, commits, invoices, std::make_shared<LocalStockRepository>(store, clock),
+        std::make_shared<OfflineQueue>(store, uuidV4, clock), clock);
+    PaidSaleFinisher::Services after;
+    after.owed = std::make_shared<OwedSaleSteps>(store, clock);
+    after.postSale = std::make_shared<PostSaleCompletionService>(
+        std::make_shared<QueuedSaleReceiptPrinter>(
+            std::make_shared<tpos::testing::QueueOnlyPrinterService>(store)),
+        store, clock);
+    after.invoices = invoices;
+    after.commits = commits;
+    after.printers = []() -> QCoro::Task<Json> { co_return Json::array(); };
+    SaleRecoveryAfterSale road{std::make_shared<PaidSaleFinisher>(after), after.owed};
+    return await(recoverSaleCommits(store, commits, completion, road));
+}
 
 } // namespace
 
@@ -447,4 +474,136 @@ TEST_F(SaleCheckoutTest, ASecondConfirmationDuringARunDoesNothing) {
     const SaleCheckoutResult result = await(std::move(first));
     EXPECT_EQ(result.kind, Kind::saved) << result.message.toStdString();
     EXPECT_EQ(bridge.charged.size(), 1u);
+}
+
+// The receipt and its conflict record cannot be written at the pay key: the sale is saved with a
+// follow-up, the paid cart cleared and its commit acknowledged all the same (paying it again would
+// take the money twice), and the step stays owed: the next start queues the receipt and tells it.
+TEST_F(SaleCheckoutTest, APaidCartIsClearedWhenItsPaperCannotBeWritten) {
+    ringUp();
+    const QString session = *cart->state().sessionId;
+    failing->beforeCall = [](const tpos::testing::StoreCall& call) {
+        if (call.kind == tpos::testing::StoreCall::Kind::put &&
+            (call.collection == QLatin1String("print_jobs") || call.collection == QLatin1String("conflicts")))
+            throw std::runtime_error("disk full");
+    };
+    TenderEntry entry = entryOf({"cash"});
+    entry.cashReceivedText = "20.000";
+    const SaleCheckoutResult result = submit(entry);
+    failing->heal();
+    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    EXPECT_TRUE(result.followUp);
+    EXPECT_EQ(result.issues, QStringList{"print_job_enqueue_failed"});
+    EXPECT_TRUE(cart->state().items.empty()) << "the paid cart is left to be paid again";
+    EXPECT_FALSE(await(memory->get("carts", "active")));
+    const auto commit = await(memory->get("sale_commits", session));
+    ASSERT_TRUE(commit);
+    EXPECT_EQ(commit->value("status", std::string()), "acknowledged");
+    ASSERT_EQ(await(owed->owed()).size(), 1u) << "its paper stays owed";
+
+    const SaleCommitRecoveryResult next = startAgain(memory, clock);
+    EXPECT_EQ(next.receiptsQueued, 1);
+    EXPECT_EQ(all("print_jobs").size(), 1u);
+    EXPECT_EQ(await(owed->notices()).size(), 1u);
+    EXPECT_TRUE(await(owed->owed()).empty());
+}
+
+// The pay key finishes a sale on the road start-up takes: its step is recorded as owed once the
+// commit is complete, then its paper, the cleared cart, the acknowledged commit and the settled
+// step. So a stop at any write of the checkout leaves the next start exactly what to do: the sale
+// once, its receipt once, the cart cleared, and a notice only for a sale the pay key did not finish.
+TEST(SaleCheckoutRoad, AStopAtAnyWriteOfThePayKeyIsFinishedOnceAtTheNextStart) {
+    TenderEntry entry = entryOf({"cash"});
+    entry.cashReceivedText = "20.000";
+    int writes = 0;
+    {
+        FreshTill till;
+        till.ringUp();
+        const QString session = *till.cart->state().sessionId;
+        till.failing->journal.clear();
+        till.failing->failFromWrite(0);
+        const SaleCheckoutResult result = till.submit(entry);
+        ASSERT_EQ(result.kind, Kind::saved);
+        writes = till.failing->writesSinceArmed();
+        const QStringList& journal = till.failing->journal;
+        const auto at = [&](const QString& write) { return journal.lastIndexOf(write); };
+        const QString commit = "put sale_commits/" + session;
+        const qsizetype owedAt = journal.indexOf("put sale_post_sale_owed/inv-1");
+        ASSERT_GE(owedAt, 0) << journal.join('\n').toStdString();
+        EXPECT_LT(journal.indexOf("put sale_commits_open/" + session), owedAt) << "the commit comes first";
+        EXPECT_LT(owedAt, at("put print_jobs/receipt:inv-1:unassigned")) << "owed before its paper";
+        EXPECT_LT(at("put print_jobs/receipt:inv-1:unassigned"), at("remove carts/active"));
+        EXPECT_LT(at("remove carts/active"), at(commit)) << "the cart goes before the acknowledgement";
+        EXPECT_LT(at(commit), at("remove sale_post_sale_owed/inv-1")) << "settled last";
+    }
+    ASSERT_GT(writes, 8);
+
+    for (int stopAt = 1; stopAt <= writes; ++stopAt) {
+        SCOPED_TRACE("stopped at write " + std::to_string(stopAt));
+        FreshTill till;
+        till.ringUp();
+        const QString session = *till.cart->state().sessionId;
+        till.failing->failFromWrite(stopAt);
+        EXPECT_EQ(till.submit(entry).kind, Kind::failed);
+        ASSERT_TRUE(waitUntil([&] { return till.failing->writesInFlight() == 0; }));
+
+        // The next start sees what the store kept.
+        startAgain(till.memory, till.clock);
+        const bool paid = await(till.memory->get("sale_commits", session)).has_value();
+        if (!paid) {
+            EXPECT_TRUE(till.all("invoices").empty()) << "stopped before the sale was committed";
+            EXPECT_TRUE(await(till.memory->get("carts", "active"))) << "the unpaid cart stays";
+            continue;
+        }
+        EXPECT_EQ(till.all("invoices").size(), 1u);
+        EXPECT_EQ(till.all("print_jobs").size(), 1u) << "its receipt, once";
+        EXPECT_FALSE(await(till.memory->get("carts", "active"))) << "the paid cart is cleared";
+        EXPECT_EQ(await(till.memory->get("sale_commits", session))->value("status", std::string()),
+                  "acknowledged");
+        OwedSaleSteps steps(till.memory, till.clock);
+        EXPECT_TRUE(await(steps.owed()).empty());
+        EXPECT_EQ(await(steps.notices()).size(), 1u) << "the sale the stop cut short is told, once";
+
+        // A second start finds nothing to do.
+        EXPECT_EQ(startAgain(till.memory, till.clock), SaleCommitRecoveryResult{});
+        EXPECT_EQ(till.all("print_jobs").size(), 1u);
+    }
+}
+
+// A start cannot finish a paid cart's commit (a full disk for a moment), so the step after it stays
+// owed; the cashier pays the restored cart, and the checkout finishes the sale on the same step,
+// which settles it. The next start runs nothing of it again: no second receipt (also once the
+// printed job is gone after its retention), no notice of a sale finished at start-up.
+TEST_F(SaleCheckoutTest, AStepOwedByAStartIsSettledByThePayKeyThatFinishesTheSale) {
+    for (const bool jobRemovedAfterRetention : {false, true}) {
+        SCOPED_TRACE(jobRemovedAfterRetention ? "printed job removed after its retention"
+                                              : "printed job kept");
+        ringUp();
+        const QString session = *cart->state().sessionId;
+        TenderEntry entry = entryOf({"cash"});
+        entry.cashReceivedText = "20.000";
+        failing->failPutsTo(QStringLiteral("invoices"));
+        ASSERT_EQ(submit(entry).kind, Kind::failed) << "the commit is prepared, not finished";
+        startAgain(store, clock); // still a full disk: the commit stays unfinished, its step owed
+        failing->heal();
+        ASSERT_EQ(await(owed->owed()).size(), 1u);
+        ASSERT_TRUE(await(memory->get("carts", "active"))) << "the cart of the unfinished sale stays";
+
+        const SaleCheckoutResult paid = submit(entry);
+        ASSERT_EQ(paid.kind, Kind::saved) << paid.message.toStdString();
+        EXPECT_FALSE(paid.followUp);
+        EXPECT_TRUE(await(owed->owed()).empty()) << "the pay key settled the step it ran";
+        const QString job = "receipt:" + paid.invoice->localOfflineUuid + ":unassigned";
+        Json printed = *await(memory->get("print_jobs", job));
+        printed["status"] = "completed";
+        await(memory->put("print_jobs", job, printed));
+        if (jobRemovedAfterRetention) await(memory->remove("print_jobs", job));
+        const std::size_t jobs = all("print_jobs").size();
+
+        EXPECT_EQ(startAgain(memory, clock), SaleCommitRecoveryResult{});
+        EXPECT_EQ(all("print_jobs").size(), jobs) << "a receipt queued again for a sale the pay key printed";
+        EXPECT_TRUE(await(owed->notices()).empty()) << "a notice of a sale finished at start-up";
+        EXPECT_EQ(await(memory->get("sale_commits", session))->value("status", std::string()),
+                  "acknowledged");
+    }
 }

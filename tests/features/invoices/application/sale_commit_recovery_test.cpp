@@ -5,8 +5,9 @@
 #include "core/storage/secure_store.h"
 #include "features/cart/data/cart_local_repository.h"
 #include "features/inventory/models/local_stock_movement.h"
+#include "features/invoices/application/paid_sale_finisher.h"
 #include "features/invoices/application/post_sale_completion_service.h"
-#include "features/invoices/data/sale_recovery_notices.h"
+#include "features/invoices/data/owed_sale_steps.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/printers/queued_sale_receipt_printer.h"
 #include "support/async_test.h"
@@ -85,16 +86,27 @@ struct RecoveryTerminal {
             std::make_shared<OfflineQueue>(store, uuidV4, clock), clock,
             [] { return QStringLiteral("conflict-uuid"); });
         printers = std::make_shared<RecoveryPrinterService>(store);
-        notices = std::make_shared<SaleRecoveryNotices>(store, clock);
+        owed = std::make_shared<OwedSaleSteps>(store, clock);
         postSale = std::make_shared<PostSaleCompletionService>(
             std::make_shared<QueuedSaleReceiptPrinter>(printers), store, clock);
+        PaidSaleFinisher::Services after;
+        after.owed = owed;
+        after.postSale = postSale;
+        after.invoices = invoices;
+        after.commits = commits;
+        std::shared_ptr<OfflineStore> context = store;
+        after.printers = [context]() -> QCoro::Task<Json> {
+            const std::optional<Json> stored = co_await context->get("bootstrap", "active");
+            co_return stored ? stored->value("printers", Json::array()) : Json::array();
+        };
+        finisher = std::make_shared<PaidSaleFinisher>(std::move(after));
     }
 
+    // The commits alone, without the step after them.
     SaleCommitRecoveryResult recover() { return await(recoverSaleCommits(store, commits, completion)); }
-    // The program's start: the post-sale step runs for the sales it finishes.
+    // The program's start: the step after the commit runs for the sales that owe it.
     SaleCommitRecoveryResult start() {
-        return await(
-            recoverSaleCommits(store, commits, completion, SaleRecoveryAfterSale{postSale, notices}));
+        return await(recoverSaleCommits(store, commits, completion, SaleRecoveryAfterSale{finisher, owed}));
     }
     // Ids of the stored print jobs, sorted.
     QStringList jobIds() {
@@ -105,8 +117,9 @@ struct RecoveryTerminal {
         return ids;
     }
     std::shared_ptr<RecoveryPrinterService> printers;
-    std::shared_ptr<SaleRecoveryNotices> notices;
+    std::shared_ptr<OwedSaleSteps> owed;
     std::shared_ptr<PostSaleCompletionService> postSale;
+    std::shared_ptr<PaidSaleFinisher> finisher;
     std::size_t count(const QString& collection) { return await(box->getAllEntries(collection)).size(); }
     std::optional<Json> get(const QString& collection, const QString& key) {
         return await(box->get(collection, key));
@@ -294,7 +307,7 @@ TEST_F(SaleCommitRecoveryTest, ClearsARestoredCartWhoseSaleIsComplete) {
         await(terminal.completion->complete(retailCommit()));
         await(terminal.store->put("carts", "active", Json::parse(c.cart)));
 
-        EXPECT_EQ(terminal.recover().clearedCart, c.cleared) << c.why;
+        EXPECT_EQ(terminal.start().clearedCart, c.cleared) << c.why;
         EXPECT_EQ(terminal.get("carts", "active").has_value(), !c.cleared) << c.why;
         EXPECT_EQ(await(terminal.commits->find("session-1"))->status,
                   c.cleared ? LocalSaleCommitStatus::acknowledged : LocalSaleCommitStatus::localComplete)
@@ -399,21 +412,20 @@ TEST_F(SaleCommitRecoveryTest, ASaleFinishedAtStartGetsItsPostSaleStepOnce) {
             EXPECT_EQ(lines[0].at("quantity"), *c.kitchenQuantity) << c.why;
         }
         EXPECT_EQ(terminal.printers->runsAsked, 0) << c.why << ": the queue's worker prints them";
-        const std::vector<SaleRecoveryNotice> notices = await(terminal.notices->pending());
+        const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
         ASSERT_EQ(notices.size(), 1u) << c.why;
         EXPECT_EQ(notices[0].invoiceUuid, "inv-1");
-        EXPECT_TRUE(notices[0].receiptQueued) << c.why;
-        EXPECT_EQ(await(terminal.commits->find("session-1"))->status,
-                  c.cartCleared ? LocalSaleCommitStatus::acknowledged : LocalSaleCommitStatus::localComplete)
-            << c.why;
+        EXPECT_EQ(notices[0].receipt, PaperState::printsByItself) << c.why;
+        EXPECT_EQ(await(terminal.commits->find("session-1"))->status, LocalSaleCommitStatus::acknowledged)
+            << c.why << ": the step ran to its end";
         if (c.cart && !c.cartCleared)
             EXPECT_EQ(await(CartLocalRepository(terminal.store).restore()).sessionId, c.cart->sessionId)
                 << c.why;
 
-        await(terminal.notices->shown("inv-1"));
+        await(terminal.owed->shown("inv-1"));
         EXPECT_EQ(terminal.start(), SaleCommitRecoveryResult{}) << c.why << ": a second start does nothing";
         EXPECT_EQ(terminal.jobIds(), c.jobs) << c.why;
-        EXPECT_TRUE(await(terminal.notices->pending()).empty()) << c.why << ": told once";
+        EXPECT_TRUE(await(terminal.owed->notices()).empty()) << c.why << ": told once";
     }
 }
 
@@ -439,15 +451,15 @@ TEST_F(SaleCommitRecoveryTest, AStopWhileQueueingThePaperOfAFinishedSaleQueuesIt
             try {
                 terminal.start();
             } catch (const std::runtime_error&) {
-                stopped = true;
             }
+            stopped = terminal.failing->writesSinceArmed() >= stopAt;
         }
         RecoveryTerminal restarted(secure, stopDir.path());
         restarted.start();
         EXPECT_EQ(restarted.jobIds(), (QStringList{"kitchen:inv-1:initial:kitchen", "receipt:inv-1:front"}))
             << why;
         EXPECT_FALSE(restarted.get("carts", "active")) << why;
-        EXPECT_EQ(await(restarted.notices->pending()).size(), 1u) << why;
+        EXPECT_EQ(await(restarted.owed->notices()).size(), 1u) << why;
         EXPECT_FALSE(restarted.get("conflicts", "post-sale:print:inv-1")) << why;
         if (!stopped) break; // the whole start ran: every one of its writes has had its stop
         ASSERT_LT(stopAt, 50) << "the start never ends";
@@ -476,11 +488,11 @@ TEST_F(SaleCommitRecoveryTest, AStopAfterTheCommitIsFinishedAtStartStillGivesThe
         }
         RecoveryTerminal restarted(secure, stopDir.path());
         restarted.start();
-        EXPECT_EQ(await(restarted.commits->find("session-1"))->status, LocalSaleCommitStatus::localComplete)
+        EXPECT_EQ(await(restarted.commits->find("session-1"))->status, LocalSaleCommitStatus::acknowledged)
             << why;
         EXPECT_EQ(restarted.jobIds(), (QStringList{"receipt:inv-1:front"})) << why << ": the receipt";
-        EXPECT_EQ(await(restarted.notices->pending()).size(), 1u) << why << ": the notice";
-        EXPECT_TRUE(await(restarted.notices->owed()).empty()) << why << ": the step is settled";
+        EXPECT_EQ(await(restarted.owed->notices()).size(), 1u) << why << ": the notice";
+        EXPECT_TRUE(await(restarted.owed->owed()).empty()) << why << ": the step is settled";
         if (!stopped) break;
         ASSERT_LT(stopAt, 60) << "the start never ends";
     }
@@ -521,57 +533,234 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSent
     terminal.start();
     EXPECT_EQ(terminal.get("print_jobs", "receipt:inv-1:front")->at("status"), "printing")
         << "nothing new was queued";
-    const std::vector<SaleRecoveryNotice> notices = await(terminal.notices->pending());
+    const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_FALSE(notices[0].receiptQueued) << "the notice says the receipt was sent after the restart";
-    EXPECT_TRUE(notices[0].receiptSentBeforeStop) << "the notice says the receipt could not be sent";
+    EXPECT_EQ(notices[0].receipt, PaperState::mayHavePrinted) << "the paper tells whether it printed";
 }
 
-// A start that cannot finish a paid cart's commit (a full disk for a moment) leaves its post-sale
-// step owed; the cashier pays the restored cart again, and the checkout finishes the sale, prints its
-// receipt, clears the cart and acknowledges the commit. The next start runs nothing of that step
-// again: no second receipt (also once the printed job is gone after its retention), no notice of a
-// sale finished at start-up.
-TEST_F(SaleCommitRecoveryTest, AnOwedStepOfASaleTheCheckoutFinishedLaterIsNotRunAgain) {
+namespace {
+
+// Every put into these collections (of keys that start with `keyPrefix`) fails, as on a full disk.
+void failRecoveryPutsTo(RecoveryTerminal& terminal, QStringList collections, QString keyPrefix = {}) {
+    using Call = tpos::testing::StoreCall;
+    terminal.failing->beforeCall = [collections, keyPrefix](const Call& call) {
+        if (call.kind == Call::Kind::put && collections.contains(call.collection) &&
+            call.key.startsWith(keyPrefix))
+            throw std::runtime_error("disk full");
+    };
+}
+
+} // namespace
+
+// A start finishes a sale whose cart is gone, but the disk is full for its paper: its step stays
+// owed. A manager then voids the sale, or refunds it whole. The next start runs the step for the
+// sale as it is stored now: no receipt of a paid sale, nothing told as saved and sent, and the step
+// is settled.
+TEST_F(SaleCommitRecoveryTest, TheOwedPaperOfASaleVoidedOrRefundedSinceIsNotPrintedAsPaid) {
     const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
-    for (const bool jobRemovedAfterRetention : {false, true}) {
-        SCOPED_TRACE(jobRemovedAfterRetention ? "printed job removed after its retention"
-                                              : "printed job kept");
+    for (const PosInvoiceStatus status : {PosInvoiceStatus::voided, PosInvoiceStatus::refunded}) {
+        SCOPED_TRACE(posInvoiceStatusName(status).toStdString());
         QTemporaryDir caseDir;
-        QStringList jobsBefore;
         {
             RecoveryTerminal terminal(secure, caseDir.path());
             await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
-            Cart paidCart;
-            paidCart.sessionId = QStringLiteral("session-1");
-            paidCart.items = retailCommit().invoice.items;
-            await(terminal.commits->prepare(retailCommit()));
-            await(CartLocalRepository(terminal.store).save(paidCart));
-            // The start cannot finish the commit (a full disk for a moment).
-            terminal.failing->failPutsTo(PosInvoiceLocalRepository::collection);
+            await(terminal.commits->prepare(retailCommit())); // its cart is gone
+            failRecoveryPutsTo(terminal, {"print_jobs", "conflicts"});
             terminal.start();
             terminal.failing->heal();
-            ASSERT_EQ(await(terminal.commits->find("session-1"))->status, LocalSaleCommitStatus::prepared);
-            // The checkout: the commit is finished, the receipt queued and printed, the cart cleared
-            // and the commit acknowledged.
-            const PosInvoice invoice = await(terminal.completion->complete(retailCommit()));
-            await(terminal.postSale->complete(printers, invoice, std::nullopt, true));
-            Json job = *terminal.get("print_jobs", "receipt:inv-1:front");
-            job["status"] = "completed";
-            await(terminal.store->put("print_jobs", "receipt:inv-1:front", job));
-            await(CartLocalRepository(terminal.store).clear());
-            await(terminal.commits->acknowledge("session-1"));
-            if (jobRemovedAfterRetention) await(terminal.store->remove("print_jobs", "receipt:inv-1:front"));
-            await(terminal.store->flush());
-            jobsBefore = terminal.jobIds();
+            ASSERT_EQ(await(terminal.owed->owed()).size(), 1u) << "its paper is owed";
+            PosInvoice changed = *await(terminal.invoices->find("inv-1"));
+            changed.status = status;
+            if (status == PosInvoiceStatus::refunded) changed.refundedAmountFils = changed.totalFils;
+            await(terminal.invoices->save(changed));
         }
-
-        // The next start.
         RecoveryTerminal restarted(secure, caseDir.path());
         restarted.start();
-        EXPECT_EQ(restarted.jobIds(), jobsBefore) << "a receipt queued again for a sale the checkout printed";
-        EXPECT_TRUE(await(restarted.notices->pending()).empty())
-            << "a notice of a sale finished at start-up, for one the checkout finished";
-        EXPECT_TRUE(await(restarted.notices->owed()).empty());
+        EXPECT_TRUE(restarted.jobIds().isEmpty()) << "a receipt of a paid sale for a sale no longer paid";
+        EXPECT_TRUE(await(restarted.owed->notices()).empty()) << "told as saved and its receipt sent";
+        EXPECT_TRUE(await(restarted.owed->owed()).empty()) << "settled: nothing is left to do";
     }
+
+    // A sale refunded in part still gets its receipt, as it stands now.
+    QTemporaryDir partDir;
+    {
+        RecoveryTerminal terminal(secure, partDir.path());
+        await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+        await(terminal.commits->prepare(retailCommit()));
+        failRecoveryPutsTo(terminal, {"print_jobs", "conflicts"});
+        terminal.start();
+        terminal.failing->heal();
+        PosInvoice changed = *await(terminal.invoices->find("inv-1"));
+        changed.status = PosInvoiceStatus::partiallyRefunded;
+        changed.refundedAmountFils = 250;
+        await(terminal.invoices->save(changed));
+    }
+    RecoveryTerminal restarted(secure, partDir.path());
+    restarted.start();
+    ASSERT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
+    EXPECT_EQ(restarted.get("print_jobs", "receipt:inv-1:front")->at("payload").at("invoice").at("status"),
+              "partiallyRefunded");
+    EXPECT_EQ(await(restarted.owed->notices()).size(), 1u);
+}
+
+// A write of the paper fails at start (the receipt with its conflict record, or the notice that
+// settles the step): the paid cart is cleared and its commit acknowledged all the same, so the order
+// is never paid twice, and the step stays owed; the next start queues the paper once and tells it
+// once.
+TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtStart) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    using Call = tpos::testing::StoreCall;
+    const struct {
+        const char* why;
+        std::function<void(RecoveryTerminal&)> fail;
+    } cases[] = {
+        {"the receipt and its conflict record",
+         [](RecoveryTerminal& terminal) {
+             failRecoveryPutsTo(terminal, {"print_jobs", "conflicts"});
+         }},
+        {"the notice",
+         [](RecoveryTerminal& terminal) {
+             terminal.failing->beforeCall = [](const Call& call) {
+                 if (call.kind == Call::Kind::put && call.collection == OwedSaleSteps::collection &&
+                     call.record && call.record->contains("notice"))
+                     throw std::runtime_error("disk full");
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir caseDir;
+        {
+            RecoveryTerminal terminal(secure, caseDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            await(terminal.commits->prepare(retailCommit()));
+            await(terminal.completion->complete(retailCommit()));
+            await(CartLocalRepository(terminal.store).save(paidCart));
+            c.fail(terminal);
+            EXPECT_TRUE(terminal.start().clearedCart);
+            terminal.failing->heal();
+            EXPECT_FALSE(terminal.get("carts", "active")) << "the paid cart is left to be paid again";
+            EXPECT_EQ(await(terminal.commits->find("session-1"))->status,
+                      LocalSaleCommitStatus::acknowledged);
+            EXPECT_EQ(await(terminal.owed->owed()).size(), 1u) << "its paper stays owed";
+            EXPECT_TRUE(await(terminal.owed->notices()).empty());
+        }
+        RecoveryTerminal restarted(secure, caseDir.path());
+        restarted.start();
+        EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
+        EXPECT_EQ(await(restarted.owed->notices()).size(), 1u);
+        EXPECT_TRUE(await(restarted.owed->owed()).empty());
+    }
+}
+
+// The notice reads the receipt's job as it is: one that waits for someone to print it (receipts
+// printed only when asked, no customer printer) is not told as sent; one that failed before a byte
+// left is told as retried by itself, not as one to check on the paper; a kitchen ticket that could
+// not be queued, or that the stop cut off, is told as the kitchen's, the receipt that prints by
+// itself as such.
+TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketReallyStand) {
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    const Json front = printfx::printer("front", "Front", Json{{"usage", "customer"}});
+    const Json kitchen = printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}});
+    const Json frontAndKitchen = Json::array(
+        {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
+         kitchen});
+    const struct {
+        const char* why;
+        Json printers;
+        std::function<void(RecoveryTerminal&)> before;
+        PaperState receipt;
+        std::optional<PaperState> kitchen;
+    } cases[] = {
+        {"receipts print only when asked",
+         Json::array(
+             {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"auto_print", false}})}),
+         {},
+         PaperState::waitsForSomeone,
+         std::nullopt},
+        {"no customer printer", Json::array(), {}, PaperState::waitsForSomeone, std::nullopt},
+        {"a receipt that failed before a byte left", Json::array({front}),
+         [front](RecoveryTerminal& terminal) {
+             await(terminal.postSale->complete(Json::array({front}), retailCommit().invoice, Json::array(),
+                                               false));
+             Json job = *terminal.get("print_jobs", "receipt:inv-1:front");
+             job["status"] = "failed";
+             job["last_error"] = "Connection refused";
+             job["uncertain_result"] = false;
+             await(terminal.store->put("print_jobs", "receipt:inv-1:front", job));
+         },
+         PaperState::notSentRetrying, std::nullopt},
+        {"only the kitchen ticket could not be queued", frontAndKitchen,
+         [](RecoveryTerminal& terminal) {
+             failRecoveryPutsTo(terminal, {"print_jobs"}, QStringLiteral("kitchen:"));
+         },
+         PaperState::printsByItself, PaperState::waitsForSomeone},
+        {"the kitchen ticket was cut off by the stop", frontAndKitchen,
+         [frontAndKitchen](RecoveryTerminal& terminal) {
+             await(terminal.postSale->complete(frontAndKitchen, retailCommit().invoice, std::nullopt, false));
+             Json ticket = *terminal.get("print_jobs", "kitchen:inv-1:initial:kitchen");
+             ticket["status"] = "printing";
+             ticket["claim_token"] = "dead-run";
+             await(terminal.store->put("print_jobs", "kitchen:inv-1:initial:kitchen", ticket));
+         },
+         PaperState::printsByItself, PaperState::mayHavePrinted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir caseDir;
+        RecoveryTerminal terminal(secure, caseDir.path());
+        await(terminal.store->put("bootstrap", "active", Json{{"printers", c.printers}}));
+        await(terminal.commits->prepare(retailCommit()));
+        await(terminal.completion->complete(retailCommit()));
+        await(CartLocalRepository(terminal.store).save(paidCart));
+        if (c.before) c.before(terminal);
+        terminal.start();
+        terminal.failing->heal();
+        const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].receipt, c.receipt);
+        EXPECT_EQ(notices[0].kitchen, c.kitchen);
+        EXPECT_FALSE(terminal.get("carts", "active"));
+    }
+}
+
+// The step's settlement fails once, after its paper was queued: nothing was told, so the next start
+// runs it and tells it, once over both starts.
+TEST_F(SaleCommitRecoveryTest, ANoticeIsToldOnceWhenItsSettlementFailsOnce) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    using Call = tpos::testing::StoreCall;
+    QTemporaryDir caseDir;
+    int told = 0;
+    {
+        RecoveryTerminal terminal(secure, caseDir.path());
+        await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+        await(terminal.commits->prepare(retailCommit())); // its cart is gone
+        auto writes = std::make_shared<int>(0);
+        terminal.failing->beforeCall = [writes](const Call& call) {
+            if ((call.kind == Call::Kind::put || call.kind == Call::Kind::remove) &&
+                call.collection == OwedSaleSteps::collection && ++*writes == 2)
+                throw std::runtime_error("disk full"); // the settlement, once
+        };
+        terminal.start();
+        terminal.failing->heal();
+        EXPECT_EQ(*writes, 2);
+        for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
+            ++told;
+            await(terminal.owed->shown(notice.invoiceUuid));
+        }
+    }
+    RecoveryTerminal restarted(secure, caseDir.path());
+    restarted.start();
+    for (const SaleRecoveryNotice& notice : await(restarted.owed->notices())) {
+        ++told;
+        await(restarted.owed->shown(notice.invoiceUuid));
+    }
+    EXPECT_EQ(told, 1) << "the sale is told once over both starts";
+    EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
+    EXPECT_TRUE(await(restarted.owed->owed()).empty());
 }

@@ -12,6 +12,7 @@
 #include "support/sample_print_payloads.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -140,30 +141,52 @@ TEST(PrintJobTexts, EveryFailureThePrintPathStoresHasItsRow) {
         EXPECT_NE(PrintJobTexts::reasonFor(stored), nullptr) << stored.toStdString() << " has no row";
 }
 
-// A sale start-up finished says where its receipt is: sent now, not sent (reprint it), or sent before
-// the stop (only the paper tells, so never "sent after the restart").
-TEST(PrintJobTexts, ASaleFinishedAtStartSaysWhereItsReceiptIs) {
+// A sale start-up finished says where its receipt is, one sentence for each state of its job, and
+// names the kitchen apart, only where its tickets need a look.
+TEST(PrintJobTexts, ASaleFinishedAtStartSaysWhereItsReceiptAndKitchenTicketAre) {
     const struct {
-        bool queued;
-        bool sentBeforeStop;
+        PaperState receipt;
+        std::optional<PaperState> kitchen;
         QString english;
     } cases[] = {
-        {true, false, QStringLiteral("its receipt was sent to the printer after the restart.")},
-        {false, false, QStringLiteral("Reprint it from the invoice list.")},
-        {false, true, QStringLiteral("Its receipt had gone to the printer before the stop: check the paper")},
+        {PaperState::printsByItself, std::nullopt, "Its receipt was sent to the printer after the restart."},
+        {PaperState::printing, PaperState::printsByItself,
+         "Its receipt was sent to the printer after the restart."},
+        {PaperState::printed, PaperState::printed, "Its receipt had printed before the stop."},
+        {PaperState::waitsForSomeone, std::nullopt,
+         "Its receipt waits in the print queue: nothing prints it by itself. Print it from the invoice list "
+         "if "
+         "the customer wants it."},
+        {PaperState::notSentRetrying, std::nullopt,
+         "Its receipt could not be sent to the printer yet: it prints by itself once the printer is back."},
+        {PaperState::mayHavePrinted, std::nullopt,
+         "Its receipt had gone to the printer before the stop: check the paper before printing it again."},
+        {PaperState::cancelled, std::nullopt, "Its receipt was cancelled: it will not print."},
+        {PaperState::printsByItself, PaperState::mayHavePrinted,
+         "Its receipt was sent to the printer after the restart. Its kitchen ticket may have printed only in "
+         "part: check with the kitchen."},
+        {PaperState::printsByItself, PaperState::notSentRetrying,
+         "Its receipt was sent to the printer after the restart. Its kitchen ticket could not be sent yet: "
+         "it "
+         "prints by itself once the kitchen printer is back."},
+        {PaperState::printsByItself, PaperState::waitsForSomeone,
+         "Its receipt was sent to the printer after the restart. Its kitchen ticket was not sent: tell the "
+         "kitchen."},
     };
+    QSet<QString> arabic;
     for (const auto& c : cases) {
         const QString said = PrintJobTexts(QStringLiteral("en"))
-                                 .saleFinishedAtStart(QStringLiteral("1-00011"), c.queued, c.sentBeforeStop);
-        EXPECT_TRUE(said.contains(c.english)) << said.toStdString();
-        EXPECT_TRUE(said.startsWith(QStringLiteral("Order \u20661-00011\u2069 was paid")))
-            << said.toStdString();
-        const QString arabic =
-            PrintJobTexts(QStringLiteral("ar")).saleFinishedAtStart(std::nullopt, c.queued, c.sentBeforeStop);
-        EXPECT_TRUE(arabic.contains(kArabicLetter)) << arabic.toStdString();
-        EXPECT_NE(arabic, PrintJobTexts(QStringLiteral("ar"))
-                              .saleFinishedAtStart(std::nullopt, !c.queued, c.sentBeforeStop));
+                                 .saleFinishedAtStart(QStringLiteral("1-00011"), c.receipt, c.kitchen);
+        EXPECT_EQ(said,
+                  QStringLiteral("Order \u20661-00011\u2069 was paid before the terminal stopped: the sale "
+                                 "is saved. ") +
+                      c.english);
+        const QString inArabic =
+            PrintJobTexts(QStringLiteral("ar")).saleFinishedAtStart(std::nullopt, c.receipt, c.kitchen);
+        EXPECT_TRUE(inArabic.contains(kArabicLetter)) << inArabic.toStdString();
+        arabic.insert(inArabic);
     }
+    EXPECT_EQ(arabic.size(), 9) << "each case its own words, as in English (printing reads as waiting)";
 }
 
 // Every job reads as its kind and number, in every list and every warning: a shift report is never a

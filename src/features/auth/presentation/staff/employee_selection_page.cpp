@@ -25,6 +25,7 @@
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_loading.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/notice_board.h"
 #include "shared/ui/widgets/page_parts.h"
 #include "shared/ui/widgets/widget_language.h"
 
@@ -422,9 +423,17 @@ EmployeeSelectionPage::EmployeeSelectionPage(EmployeeSelectionServices services,
     layout->addWidget(buildHeader(texts));
 
     auto* panel = new QWidget(this);
-    _body = new QVBoxLayout(panel);
-    _body->setContentsMargins(20, 16, 20, 16);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(10);
+    // What the start has to tell (what a stop left) stands above the list, in the layout, so it
+    // covers none of the page's controls; it waits for the list to show.
+    _notices = new NoticeBoard(panel);
+    column->addWidget(_notices);
+    _body = new QVBoxLayout;
+    _body->setContentsMargins(0, 0, 0, 0);
     _body->setSpacing(10);
+    column->addLayout(_body, 1);
     layout->addWidget(panel, 1);
 
     connect(_s.employees.get(), &StateNotifierBase::changed, this, &EmployeeSelectionPage::rebuild);
@@ -530,6 +539,7 @@ void EmployeeSelectionPage::rebuild() {
     const AppLocalizations texts = WidgetLanguage::texts(this);
     const EmployeeListState& state = _s.employees->state();
     enableHeaderActions(state.kind() == EmployeeListState::Kind::data);
+    _notices->setReady(!state.isLoading());
     if (state.isLoading()) {
         _body->addWidget(new AppLoading({}, this), 1);
         return;

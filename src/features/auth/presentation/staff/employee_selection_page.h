@@ -27,6 +27,7 @@ class AuthSession;
 class EmployeeController;
 class EmployeeRemoteRepository;
 class EmployeeSessionController;
+class NoticeBoard;
 class PosBootstrapController;
 class ShiftStatusController;
 
@@ -166,6 +167,7 @@ private:
     AppButton* _sync = nullptr;
     AppButton* _logout = nullptr;
     QPushButton* _refresh = nullptr;
+    NoticeBoard* _notices = nullptr;
     QVBoxLayout* _body = nullptr;
     QScrollArea* _gridScroll = nullptr;
     QGridLayout* _grid = nullptr;

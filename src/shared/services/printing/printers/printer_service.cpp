@@ -377,13 +377,14 @@ QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json pr
     co_return print;
 }
 
-QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, PrintableInvoice invoice,
-                                                          std::optional<KitchenRemainder> kitchen) {
+QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableInvoice invoice,
+                                                       std::optional<KitchenRemainder> kitchen) {
     const CustomerPrint print = co_await customerPrint(std::move(printers));
     const QString uuid = invoice.localOfflineUuid();
     const QString id = QStringLiteral("receipt:") + uuid + QLatin1Char(':') +
                        (print.printer ? print.printer->id() : kUnassigned);
-    LocalPrintJob job = co_await storeJob(
+    SalePrintJobs jobs;
+    jobs.receipt = co_await storeJob(
         newJob(id, QStringLiteral("receipt"), uuid, print.printer,
                PrintJobPayloads::receiptJob(invoice, print.context, print.settings, print.printer),
                ReceiptSettings::copies(print.settings)),
@@ -399,9 +400,21 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, Printab
             dispatch.dispatchId = QStringLiteral("sale");
             dispatch.addition = true;
         }
-        co_await enqueueKitchenTickets(invoice, print.available, dispatch);
+        try {
+            jobs.kitchen = co_await enqueueKitchenTickets(invoice, print.available, dispatch);
+        } catch (...) {
+            jobs.kitchenFailure = std::current_exception(); // the receipt stays queued
+        }
     }
-    co_return job;
+    co_return jobs;
+}
+
+QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, PrintableInvoice invoice,
+                                                          std::optional<KitchenRemainder> kitchen) {
+    auto enqueueing = enqueueSale(std::move(printers), std::move(invoice), std::move(kitchen));
+    const SalePrintJobs jobs = co_await std::move(enqueueing);
+    if (jobs.kitchenFailure) std::rethrow_exception(jobs.kitchenFailure);
+    co_return jobs.receipt;
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice,

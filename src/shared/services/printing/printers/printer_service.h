@@ -57,6 +57,14 @@ struct KitchenRemainder {
     Json lines = Json::array();
 };
 
+// The jobs of a paid sale as the producers stored them (or found them stored): its receipt and the
+// kitchen tickets asked for with it, or why those could not be stored after the receipt was.
+struct SalePrintJobs {
+    LocalPrintJob receipt;
+    std::vector<LocalPrintJob> kitchen;
+    std::exception_ptr kitchenFailure;
+};
+
 // The printer registry and the print queue's producers. Every document is first stored as a
 // pending job in "print_jobs", with printer, merged settings and document frozen in its payload;
 // the print run prints the jobs later. The printers argument of the producers is the register
@@ -123,8 +131,13 @@ public:
 
     // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
     // again returns the job already stored, whatever its status, and stores nothing.
-    virtual QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,
-                                                      std::optional<KitchenRemainder> kitchen = std::nullopt);
+    // A sale's receipt, and its kitchen tickets when the receipt settings ask for them; fails when the
+    // receipt cannot be stored.
+    virtual QCoro::Task<SalePrintJobs> enqueueSale(Json printers, PrintableInvoice invoice,
+                                                   std::optional<KitchenRemainder> kitchen = std::nullopt);
+    // The same, answering with the receipt; fails when the kitchen tickets could not be stored too.
+    QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,
+                                              std::optional<KitchenRemainder> kitchen = std::nullopt);
     QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice,
                                               std::optional<KitchenRemainder> kitchen = std::nullopt);
     // `printers` are usable printers already (availablePrinters).

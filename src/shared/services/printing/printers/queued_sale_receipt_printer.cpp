@@ -1,6 +1,7 @@
 #include "shared/services/printing/printers/queued_sale_receipt_printer.h"
 
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/runs/print_run.h"
 
 #include <stdexcept>
 
@@ -16,15 +17,21 @@ QueuedSaleReceiptPrinter::QueuedSaleReceiptPrinter(std::shared_ptr<PrinterServic
     if (!_printers) throw std::invalid_argument("QueuedSaleReceiptPrinter needs a printer service");
 }
 
-QCoro::Task<QueuedReceipt> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, PosInvoice invoice,
-                                                                    std::optional<Json> unsentKitchenLines) {
+QCoro::Task<SalePaper> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, PosInvoice invoice,
+                                                                std::optional<Json> unsentKitchenLines) {
     std::optional<KitchenRemainder> kitchen;
     if (unsentKitchenLines) kitchen = KitchenRemainder{*unsentKitchenLines};
-    // The printer service names the job after the invoice and stores it once.
-    auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(kitchen));
-    const LocalPrintJob receipt = co_await std::move(enqueue);
-    co_return receipt.status == LocalPrintJobStatus::pending ? QueuedReceipt::waiting
-                                                             : QueuedReceipt::sentEarlier;
+    // The printer service names the jobs after the invoice and stores each once.
+    auto enqueue = _printers->enqueueSale(std::move(printers),
+                                          PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()),
+                                          std::move(kitchen));
+    const SalePrintJobs jobs = co_await std::move(enqueue);
+    SalePaper paper;
+    paper.receipt = PrintRun::paperStateOf(jobs.receipt);
+    for (const LocalPrintJob& ticket : jobs.kitchen)
+        paper.kitchen.push_back(PrintRun::paperStateOf(ticket));
+    paper.kitchenFailure = jobs.kitchenFailure;
+    co_return paper;
 }
 
 void QueuedSaleReceiptPrinter::printPendingInBackground() {

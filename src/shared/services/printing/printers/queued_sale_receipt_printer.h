@@ -12,8 +12,9 @@ class PrinterService;
 class QueuedSaleReceiptPrinter final : public SaleReceiptPrinter {
 public:
     explicit QueuedSaleReceiptPrinter(std::shared_ptr<PrinterService> printers);
-    QCoro::Task<QueuedReceipt> enqueueReceipt(Json printers, PosInvoice invoice,
-                                              std::optional<Json> unsentKitchenLines = std::nullopt) override;
+    // The paper's states are read from the jobs as stored (PrintRun::paperStateOf).
+    QCoro::Task<SalePaper> enqueueReceipt(Json printers, PosInvoice invoice,
+                                          std::optional<Json> unsentKitchenLines = std::nullopt) override;
     void printPendingInBackground() override;
 
 private:

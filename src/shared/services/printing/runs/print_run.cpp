@@ -10,6 +10,7 @@
 #include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/printers/pos_printer.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/runs/print_cut_off_notices.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 
@@ -356,6 +357,12 @@ bool PrintRun::abandoned(const LocalPrintJob& job) {
 }
 
 QCoro::Task<int> PrintRun::recoverJobsLeftByAStop() {
+    // Kept to be told before they are failed: a stop before the person at the till was told of
+    // them leaves them to the next start, which no longer finds them printing.
+    std::vector<LocalPrintJob> left;
+    for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::printing))
+        if (abandoned(job)) left.push_back(std::move(job));
+    co_await PrintCutOffNotices(_store).keep(std::move(left));
     auto failing = failLeftPrinting(&PrintRun::abandoned, true);
     co_return static_cast<int>((co_await std::move(failing)).size());
 }

@@ -80,7 +80,8 @@ public:
     QCoro::Task<int> recoverStalePrintingJobs(std::chrono::seconds staleAfter = defaultStaleAfter);
     // Fails, whatever their age, the jobs left printing by a terminal that stopped: every printing
     // job whose claim no run of this process holds. They are announced as left unknown, as the
-    // stale ones are; their count. The queue worker does it when it starts.
+    // stale ones are, and kept to be told until they were (PrintCutOffNotices); their count. The
+    // queue worker does it when it starts.
     QCoro::Task<int> recoverJobsLeftByAStop();
     // Puts failed automatic jobs back to pending (uncertain ones only when asked); their count.
     QCoro::Task<int> retryFailedJobs(bool includeUncertain);

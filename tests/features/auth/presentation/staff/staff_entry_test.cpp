@@ -1,12 +1,15 @@
 #include "features/auth/presentation/staff/employee_selection_page.h"
 #include "features/auth/presentation/staff/staff_texts.h"
+#include "features/invoices/data/owed_sale_steps.h"
 #include "features/register/presentation/register_screen.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_pin_attempt_repository.h"
 #include "features/staff/data/employee_remote_repository.h"
+#include "shared/services/printing/runs/print_cut_off_notices.h"
 #include "shared/ui/widgets/app_icons.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/notice_board.h"
 #include "shared/ui/widgets/pos_scaffold.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/currency_signs.h"
@@ -571,6 +574,32 @@ TEST_F(StaffEntryUi, Screenshots) {
         shoot(QStringLiteral("register_%1").arg(lang));
         terminal->root->router()->go(QStringLiteral("/register/select"));
         shoot(QStringLiteral("mode_selection_%1").arg(lang));
+
+        // What a stop left, told at the next start on the staff selection of a 1024 x 600 screen: a
+        // sale the start finished, its receipt and kitchen ticket cut off, and a receipt cut off.
+        OwedSaleSteps steps(store);
+        SaleRecoveryNotice finished;
+        finished.invoiceUuid = QStringLiteral("sale-11");
+        finished.order = QStringLiteral("1-00011");
+        finished.receipt = PaperState::mayHavePrinted;
+        finished.kitchen = PaperState::mayHavePrinted;
+        await(steps.owe(finished.invoiceUuid, QStringLiteral("session-11")));
+        await(steps.settle(finished.invoiceUuid, finished));
+        LocalPrintJob cutOff;
+        cutOff.id = QStringLiteral("receipt:sale-12:p1");
+        cutOff.payload = Json{{"receipt", Json{{"invoice_number", "1-00012"}}}};
+        cutOff.status = LocalPrintJobStatus::printing;
+        await(PrintCutOffNotices(store).keep({cutOff}));
+        start({}, [language](ProviderContainer& providers) {
+            providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+        });
+        terminal->window.resize(1024, 600);
+        ASSERT_TRUE(reaches("/employee-selection"));
+        ASSERT_TRUE(waitUntil([&] {
+            const NoticeBoard* board = terminal->root->findChild<NoticeBoard*>();
+            return board && board->isVisible() && board->lines().size() == 2;
+        }));
+        shoot(QStringLiteral("employee_selection_notices_%1").arg(lang));
     }
 }
 

@@ -87,6 +87,13 @@ public:
         return std::make_shared<PrintRun>(store, channel ? channel : host, clock, uuidV4, options);
     }
 
+    // A run whose host answers only when the test lets it.
+    std::shared_ptr<PrintRun> makeHeldRun(const std::shared_ptr<HeldChannel>& held) {
+        PrintRunOptions options;
+        options.channelTimeout = 60s;
+        return std::make_shared<PrintRun>(store, held, clock, uuidV4, options);
+    }
+
     QString printerUri() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()); }
 
     LocalPrintJob addJob(Json printerJson, int copies = 1, QString type = QStringLiteral("test_print"),
@@ -323,9 +330,7 @@ TEST_F(PrintRunTest, JobsLeftPrintingAreFailedAsUncertainAfter120Seconds) {
 // known not to have printed goes back to the queue unasked.
 TEST_F(PrintRunTest, PrintStuckNamesWhatMayHavePrintedAndLeavesARunningJobToItsRun) {
     auto held = std::make_shared<HeldChannel>();
-    PrintRunOptions options;
-    options.channelTimeout = 60s; // the test lets the host answer
-    auto run = std::make_shared<PrintRun>(store, held, clock, uuidV4, options);
+    auto run = makeHeldRun(held);
     const LocalPrintJob sending = addJob(printerWithUri(installedPrinterUri("Kitchen")));
     QCoro::Task<int> running = run->printPendingJobs();
     ASSERT_TRUE(waitUntil([&] { return held->calls == 1; }));
@@ -431,9 +436,7 @@ TEST_F(PrintRunTest, AJobsPaperStateIsReadFromItsStoredRecord) {
     EXPECT_EQ(paperStateFromName(QStringLiteral("sent_earlier")), std::nullopt);
 
     auto held = std::make_shared<HeldChannel>();
-    PrintRunOptions options;
-    options.channelTimeout = 60s; // the test lets the host answer
-    auto run = std::make_shared<PrintRun>(store, held, clock, uuidV4, options);
+    auto run = makeHeldRun(held);
     const LocalPrintJob sending = addJob(printerWithUri(installedPrinterUri("Kitchen")));
     QCoro::Task<int> running = run->printPendingJobs();
     ASSERT_TRUE(waitUntil([&] { return held->calls == 1; }));

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "core/utils/provider_container.h"
+#include "features/invoices/application/post_sale_completion_service.h"
+#include "features/invoices/models/pos_invoice.h"
+
+#include <qcorotask.h>
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tpos {
+
+class OwedSaleSteps;
+class PosInvoiceLocalRepository;
+class SaleCommitRepository;
+
+// A paid sale whose commit is complete, as the road that finishes it knows it.
+struct PaidSale {
+    PosInvoice invoice; // as committed: its local UUID names the sale
+    QString cartSessionId;
+    // What the kitchen has not had of the order (PostSaleCompletionService::unsentKitchenLines of
+    // the paid cart: none sends it the whole sale). An empty list leaves the kitchen alone, as for a
+    // sale whose cart is gone: what its kitchen had is no longer known.
+    std::optional<Json> unsentKitchenLines = Json::array();
+    // Clears the cart that paid it, while it is still the terminal's cart; none when it is gone.
+    std::function<QCoro::Task<>()> clearCart;
+};
+
+// How a paid sale was finished.
+struct FinishedSale {
+    // The post-sale step's issues and paper; nothing when no paper was due (a sale voided or wholly
+    // refunded since, no longer stored, or whose step was settled before).
+    PostSaleCompletionResult paper;
+    bool settled = false; // false: the step stays owed, and the next start runs it
+};
+
+// The one step that finishes a paid sale after its commit, run by the pay key and by start-up
+// alike, in this order: the step is recorded as owed; the post-sale step queues the sale's paper
+// for the sale as it is stored now (one voided or wholly refunded since gets none); the paid cart
+// is cleared and the commit acknowledged, whether or not the paper could be written; the step is
+// settled once its paper is queued. Paper that could not be written leaves the step owed for the
+// next start. At start-up the settlement keeps, in the same write, the notice for the person at the
+// till (OwedSaleSteps), so a notice is told once: a settlement that fails tells nothing.
+class PaidSaleFinisher {
+public:
+    enum class Road {
+        payKey,  // the checkout: the print run starts at once; the checkout tells the cashier
+        startUp, // a start after a stop: the queue's worker prints later; a notice tells the till
+    };
+    struct Services {
+        std::shared_ptr<OwedSaleSteps> owed;
+        std::shared_ptr<PostSaleCompletionService> postSale;
+        std::shared_ptr<PosInvoiceLocalRepository> invoices;
+        std::shared_ptr<SaleCommitRepository> commits;
+        // The register context's printer records as they are now.
+        std::function<QCoro::Task<Json>()> printers;
+    };
+
+    explicit PaidSaleFinisher(Services services);
+
+    // Fails only when the owed record, the cleared cart, the acknowledgement or the settlement
+    // cannot be written; a failure of the paper is in the result.
+    QCoro::Task<FinishedSale> finish(PaidSale sale, Road road);
+
+private:
+    Services _s;
+};
+
+extern const Provider<PaidSaleFinisher> paidSaleFinisherProvider;
+
+} // namespace tpos

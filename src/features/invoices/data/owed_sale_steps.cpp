@@ -1,0 +1,110 @@
+#include "features/invoices/data/owed_sale_steps.h"
+
+#include "core/utils/json_read.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tpos {
+
+const Provider<OwedSaleSteps> owedSaleStepsProvider{"owedSaleSteps", [](ProviderContainer& container) {
+                                                        return std::make_shared<OwedSaleSteps>(
+                                                            container.read(offlineStoreProvider));
+                                                    }};
+
+namespace {
+
+// A notice kept by a settled step; none for a step still owed.
+std::optional<SaleRecoveryNotice> noticeOf(const OfflineStoreEntry& entry) {
+    const auto found = entry.value.find("notice");
+    if (found == entry.value.end() || !found->is_object()) return std::nullopt;
+    SaleRecoveryNotice notice = SaleRecoveryNotice::fromJson(*found);
+    if (notice.invoiceUuid.isEmpty()) notice.invoiceUuid = entry.key;
+    return notice;
+}
+
+} // namespace
+
+SaleRecoveryNotice SaleRecoveryNotice::fromJson(const Json& record) {
+    SaleRecoveryNotice notice;
+    notice.invoiceUuid = JsonRead::text(record, {"invoice_uuid"}).value_or(QString());
+    notice.order = JsonRead::text(record, {"order"});
+    // A state no reader knows is told as the one that asks for a look at the paper.
+    notice.receipt = paperStateFromName(JsonRead::text(record, {"receipt"}).value_or(QString()))
+                         .value_or(PaperState::mayHavePrinted);
+    if (const std::optional<QString> kitchen = JsonRead::text(record, {"kitchen"}))
+        notice.kitchen = paperStateFromName(*kitchen).value_or(PaperState::mayHavePrinted);
+    notice.createdAt = JsonRead::time(record, {"created_at"}).value_or(UtcTime());
+    return notice;
+}
+
+Json SaleRecoveryNotice::toJson() const {
+    Json record = Json::object();
+    record["invoice_uuid"] = invoiceUuid;
+    record["order"] = JsonRead::textOrNull(order);
+    record["receipt"] = paperStateName(receipt);
+    record["kitchen"] = kitchen ? Json(paperStateName(*kitchen)) : Json();
+    record["created_at"] = createdAt.toIsoString();
+    return record;
+}
+
+OwedSaleSteps::OwedSaleSteps(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock)
+    : _store(std::move(store)), _clock(std::move(clock)) {
+    if (!_store || !_clock) throw std::invalid_argument("OwedSaleSteps needs a store and a clock");
+}
+
+QCoro::Task<bool> OwedSaleSteps::owe(QString invoiceUuid, QString cartSessionId) {
+    const std::optional<Json> stored = co_await _store->get(collection, invoiceUuid);
+    if (stored && noticeOf({invoiceUuid, *stored})) co_return false;
+    Json record = Json::object();
+    record["invoice_uuid"] = invoiceUuid;
+    record["cart_session_id"] = cartSessionId;
+    auto writing = _store->put(collection, invoiceUuid, std::move(record));
+    co_await std::move(writing);
+    co_return true;
+}
+
+QCoro::Task<std::vector<OwedSaleStep>> OwedSaleSteps::owed() {
+    std::vector<OwedSaleStep> owed;
+    for (const OfflineStoreEntry& entry : co_await _store->getAllEntries(collection)) {
+        if (noticeOf(entry)) continue;
+        OwedSaleStep step;
+        step.invoiceUuid = JsonRead::text(entry.value, {"invoice_uuid"}).value_or(entry.key);
+        step.cartSessionId = JsonRead::text(entry.value, {"cart_session_id"}).value_or(QString());
+        if (!step.invoiceUuid.isEmpty()) owed.push_back(std::move(step));
+    }
+    co_return owed;
+}
+
+QCoro::Task<> OwedSaleSteps::settle(QString invoiceUuid, std::optional<SaleRecoveryNotice> notice) {
+    if (!notice) {
+        co_await _store->remove(collection, invoiceUuid);
+        co_return;
+    }
+    notice->createdAt = _clock->now();
+    Json record = Json::object();
+    record["invoice_uuid"] = invoiceUuid;
+    record["notice"] = notice->toJson();
+    auto writing = _store->put(collection, invoiceUuid, std::move(record));
+    co_await std::move(writing);
+}
+
+QCoro::Task<std::vector<SaleRecoveryNotice>> OwedSaleSteps::notices() {
+    std::vector<SaleRecoveryNotice> notices;
+    for (const OfflineStoreEntry& entry : co_await _store->getAllEntries(collection)) {
+        if (std::optional<SaleRecoveryNotice> notice = noticeOf(entry)) notices.push_back(std::move(*notice));
+    }
+    std::stable_sort(
+        notices.begin(), notices.end(),
+        [](const SaleRecoveryNotice& a, const SaleRecoveryNotice& b) { return a.createdAt < b.createdAt; });
+    co_return notices;
+}
+
+QCoro::Task<> OwedSaleSteps::shown(QString invoiceUuid) {
+    const std::optional<Json> stored = co_await _store->get(collection, invoiceUuid);
+    // Only a told notice goes: a step owed again meanwhile stays owed.
+    if (!stored || !noticeOf({invoiceUuid, *stored})) co_return;
+    co_await _store->remove(collection, invoiceUuid);
+}
+
+} // namespace tpos

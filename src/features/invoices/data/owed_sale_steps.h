@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/offline/offline_store.h"
+#include "core/utils/clock.h"
+#include "core/utils/provider_container.h"
+#include "features/invoices/models/paper_state.h"
+
+#include <qcorotask.h>
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tpos {
+
+// A paid sale whose step after the commit (its paper, the cleared cart, the acknowledged commit) is
+// owed: recorded before that step starts, so a stop anywhere in it leaves it to the next start.
+struct OwedSaleStep {
+    QString invoiceUuid;
+    QString cartSessionId;
+};
+
+// What the person at the till is told of a sale start-up finished after a stop: its order and where
+// its paper stands, the receipt's and (told apart) the kitchen's.
+struct SaleRecoveryNotice {
+    QString invoiceUuid;
+    std::optional<QString> order; // the order number the paper names ("1-00011"), when it has one
+    PaperState receipt = PaperState::printsByItself;
+    std::optional<PaperState> kitchen; // its kitchen tickets, as the one that needs the most care
+    UtcTime createdAt;
+
+    static SaleRecoveryNotice fromJson(const Json& record);
+    Json toJson() const;
+};
+
+// The ledger of owed after-commit steps, in "sale_post_sale_owed" under the invoice's local UUID.
+// A step is settled in one write: its record goes, or, for a sale start-up finished, becomes the
+// notice it leaves for the person at the till, kept until a screen has shown it. So a settlement
+// that fails leaves the step owed and nothing told, and the next start runs it and tells it once.
+class OwedSaleSteps {
+public:
+    static inline const QString collection = QStringLiteral("sale_post_sale_owed");
+
+    explicit OwedSaleSteps(std::shared_ptr<OfflineStore> store,
+                           std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
+
+    // Records the step of this sale as owed. False when it was settled already and its notice still
+    // waits to be told: the step is not run again.
+    QCoro::Task<bool> owe(QString invoiceUuid, QString cartSessionId);
+    // The steps still owed (records without an invoice UUID are skipped).
+    QCoro::Task<std::vector<OwedSaleStep>> owed();
+    // The step ran: its record goes, or holds `notice` (dated now) until it was shown.
+    QCoro::Task<> settle(QString invoiceUuid, std::optional<SaleRecoveryNotice> notice = std::nullopt);
+
+    // The notices of settled steps not yet shown, oldest first.
+    QCoro::Task<std::vector<SaleRecoveryNotice>> notices();
+    // The notice was shown: it is not told again.
+    QCoro::Task<> shown(QString invoiceUuid);
+
+private:
+    std::shared_ptr<OfflineStore> _store;
+    std::shared_ptr<const Clock> _clock;
+};
+
+extern const Provider<OwedSaleSteps> owedSaleStepsProvider;
+
+} // namespace tpos
