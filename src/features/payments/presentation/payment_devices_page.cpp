@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/localization/ui_language.h"
+#include "core/utils/lan_address.h"
 #include "core/utils/detached_task.h"
 #include "features/payments/models/payment_method_codes.h"
 #include "features/payments/presentation/payment_devices_texts.h"
@@ -704,14 +705,24 @@ bool PaymentDeviceDialog::validate() {
     const PaymentDevicesTexts texts(this);
     const PaymentDeviceDraft typed = draft();
     showDeviceFieldError(_nameError, typed.name.isEmpty() ? texts.nameRequired() : QString());
+    // One reading of the host and the port fields: a port typed with the host is the port, and a
+    // port field that says another is refused under the port field with both ports named.
     QString hostProblem;
+    QString portProblem;
     try {
-        PosPaymentDevice::normalizeHost(typed.host);
+        typed.address();
     } catch (const std::exception& error) {
-        hostProblem = texts.failure(error);
+        const auto* refusal = dynamic_cast<const AppException*>(&error);
+        const QString code = refusal ? refusal->code().value_or(QString()) : QString();
+        if (code == PosPaymentDevice::portInvalid || code == QLatin1String(LanAddress::portsDisagree)) {
+            portProblem = texts.failure(error);
+        } else {
+            hostProblem = texts.failure(error);
+            if (!typed.portText.trimmed().isEmpty() && !typed.port()) portProblem = texts.portInvalid();
+        }
     }
     showDeviceFieldError(_hostError, hostProblem);
-    showDeviceFieldError(_portError, typed.port() ? QString() : texts.portInvalid());
+    showDeviceFieldError(_portError, portProblem);
     showDeviceFieldError(_authorityError, typed.authorityUnreadable() ? texts.authorityInvalid() : QString());
     return nameError().isEmpty() && hostError().isEmpty() && portError().isEmpty() &&
            authorityError().isEmpty();

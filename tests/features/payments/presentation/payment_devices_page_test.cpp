@@ -2,6 +2,7 @@
 
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/back_office_page_fixture.h"
 #include "support/fake_payment_bridge.h"
@@ -507,6 +508,58 @@ TEST_F(PaymentDevicesUi, TheConnectionTestSpeaksThePagesLanguage) {
             return AppToast::current() && AppToast::current()->message() == c.refused;
         })) << (AppToast::current() ? AppToast::current()->message().toStdString() : "no message");
         AppToast::dismissCurrent();
+    }
+}
+
+// A port typed with the host is the port: beside another port in the port field the dialog
+// refuses it with both ports named in the page's language, tests and saves nothing; with the port
+// field emptied it takes the port typed.
+TEST_F(PaymentDevicesUi, APortTypedWithTheHostIsTakenOrRefused) {
+    const QString port = QString::number(bridge.port());
+    const struct {
+        const char* language;
+        QString refusal;
+    } cases[] = {
+        {"en",
+         QStringLiteral("The address says port %1 and the port field says 443: keep one of them").arg(port)},
+        {"ar", QStringLiteral("العنوان يذكر المنفذ %1 وحقل المنفذ يذكر 443: أبقِ أحدهما").arg(port)},
+    };
+    std::size_t stored = 0;
+    for (const auto& c : cases) {
+        open(QStringLiteral("/settings/payment-devices"), manager, c.language);
+        PaymentDevicesPage* page = devicesPage();
+        ASSERT_NE(page, nullptr);
+        PaymentDeviceDialog* d = openAddDialog();
+        ASSERT_NE(d, nullptr);
+        const QString name = QStringLiteral("Front %1").arg(QString::fromLatin1(c.language));
+        fill(d, name, true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        d->hostField()->setText(QStringLiteral("127.0.0.1:") + port);
+        d->portField()->setText(QStringLiteral("443"));
+        d->testButton()->click();
+        EXPECT_EQ(d->portError(), ownDirectionIsland(c.refusal)) << c.language;
+        EXPECT_EQ(d->hostError(), QString());
+        d->saveButton()->click();
+        EXPECT_EQ(d->portError(), ownDirectionIsland(c.refusal)) << c.language;
+        settleUi();
+        EXPECT_EQ(page->storedDevices().size(), stored) << "nothing saved";
+        ASSERT_EQ(dialog(), d) << "the dialog stays open";
+        EXPECT_TRUE(bridge.requests.empty()) << "nothing tested";
+
+        d->portField()->clear();
+        d->testButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); })) << c.language;
+        EXPECT_EQ(d->portError(), QString());
+        ASSERT_EQ(bridge.requests.size(), 1u) << "the port typed with the host was reached";
+        bridge.requests.clear();
+        d->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
+        ++stored;
+        const auto device = std::find_if(page->storedDevices().begin(), page->storedDevices().end(),
+                                         [&](const PosPaymentDevice& one) { return one.name == name; });
+        ASSERT_NE(device, page->storedDevices().end());
+        EXPECT_EQ(device->host, "127.0.0.1");
+        EXPECT_EQ(device->port, bridge.port());
     }
 }
 
