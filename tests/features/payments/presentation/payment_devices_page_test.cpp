@@ -563,8 +563,53 @@ TEST_F(PaymentDevicesUi, APortTypedWithTheHostIsTakenOrRefused) {
     }
 }
 
+// A card method that the back-office added to the register can be linked to a terminal: the dialog
+// offers it after KNET and card under its own name in the page's language (a method of another
+// kind is not offered), and the saved device shows it and serves it.
+TEST_F(PaymentDevicesUi, ARegistersOwnCardMethodCanBeLinked) {
+    backoffice->state().paymentMethods.push_back(BackofficeJson::parse(
+        R"({"id": 44, "code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"})"));
+    backoffice->state().paymentMethods.push_back(
+        BackofficeJson::parse(R"({"id": 45, "code": "talabat", "name_ar": "طلبات", "name_en": "Talabat"})"));
+    const struct {
+        const char* language;
+        QStringList offered;
+        QString bankCard;
+    } cases[] = {
+        {"en", {"KNET", "Card", "Bank card"}, QStringLiteral("Bank card")},
+        {"ar", {"كي نت", "بطاقة", "بطاقة البنك"}, QStringLiteral("بطاقة البنك")},
+    };
+    for (const auto& c : cases) {
+        open(QStringLiteral("/settings/payment-devices"), manager, c.language);
+        PaymentDevicesPage* page = devicesPage();
+        ASSERT_NE(page, nullptr);
+        PaymentDeviceDialog* d = openAddDialog();
+        ASSERT_NE(d, nullptr);
+        QStringList offered;
+        for (QCheckBox* box : d->findChildren<QCheckBox*>(QStringLiteral("PaymentDeviceMethod")))
+            offered << box->text();
+        EXPECT_EQ(offered, c.offered) << c.language;
+        const QString name = QStringLiteral("Bank terminal %1").arg(QString::fromLatin1(c.language));
+        fill(d, name, false, false);
+        ASSERT_NE(d->methodBox(QStringLiteral("bank_card")), nullptr);
+        d->methodBox(QStringLiteral("bank_card"))->setChecked(true);
+        d->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
+        EXPECT_TRUE(chipsOf(cardNamed(name)).contains(c.bankCard))
+            << chipsOf(cardNamed(name)).join(", ").toStdString();
+        const std::optional<PosPaymentDevice> serving =
+            await(terminal->container.read(paymentDeviceServiceProvider)
+                      ->deviceForMethod(QStringLiteral("bank_card")));
+        ASSERT_TRUE(serving.has_value());
+        EXPECT_EQ(serving->name, name);
+    }
+}
+
 TEST_F(PaymentDevicesUi, Screenshots) {
     const ScopedAppTheme theme;
+    // The register has a card method of its own besides KNET and card.
+    backoffice->state().paymentMethods.push_back(BackofficeJson::parse(
+        R"({"id": 44, "code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"})"));
     for (const char* language : {"ar", "en"}) {
         open(QStringLiteral("/settings/payment-devices"), manager, language);
         PaymentDevicesPage* page = devicesPage();
@@ -576,6 +621,7 @@ TEST_F(PaymentDevicesUi, Screenshots) {
             ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 1; }));
             d = openAddDialog();
             fill(d, QStringLiteral("جهاز البطاقات"), false, true);
+            d->methodBox(QStringLiteral("bank_card"))->setChecked(true);
             d->hostField()->setText(QStringLiteral("192.168.1.40"));
             d->saveButton()->click();
             ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
@@ -587,8 +633,15 @@ TEST_F(PaymentDevicesUi, Screenshots) {
         ASSERT_NE(d, nullptr);
         shoot(QStringLiteral("payment_device_dialog_%1").arg(QString::fromLatin1(language)));
         // The lower fields: the certificate authority with its hint, and the linked methods.
-        d->contentScroll()->ensureWidgetVisible(d->cardBox());
+        d->contentScroll()->ensureWidgetVisible(d->methodBox(QStringLiteral("bank_card")));
         shoot(QStringLiteral("payment_device_dialog_authority_%1").arg(QString::fromLatin1(language)));
+        // A port typed with the host that the port field contradicts.
+        d->nameField()->setText(QStringLiteral("Counter"));
+        d->hostField()->setText(QStringLiteral("192.168.1.20:9100"));
+        d->saveButton()->click();
+        ASSERT_FALSE(d->portError().isEmpty());
+        d->contentScroll()->verticalScrollBar()->setValue(0);
+        shoot(QStringLiteral("payment_device_dialog_ports_%1").arg(QString::fromLatin1(language)));
         dialog()->reject();
     }
 }
