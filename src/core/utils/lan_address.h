@@ -69,8 +69,8 @@ std::optional<HostAndPort> splitAuthority(const QString& authority);
 // An address typed for a device, "[scheme://][user@]host[:port][/path][?query][#fragment]", read
 // as typedText reads it, with the port field of the page beside it (empty, or absent on a page
 // without one). A port typed with the host is the port; when the port field holds one too, the two
-// must be the same number. Nothing typed is dropped without a word: the address is refused with
-// the reason instead.
+// must be the same number, or the address is refused with both named: a port typed is never
+// dropped without a word. A path, a query and a fragment play no part.
 struct AddressReading {
     QString scheme;                // lower case; empty when none is typed
     QString host;                  // as readHost gives it; an IPv6 literal in its brackets

@@ -46,6 +46,11 @@ protected:
         waitUntil([&] { return dialog() != nullptr; });
         return dialog();
     }
+    // The page opened in `language` by the manager, with the dialog of a new device on it.
+    PaymentDeviceDialog* openAddDialogIn(const char* language) {
+        open(QStringLiteral("/settings/payment-devices"), manager, language);
+        return devicesPage() ? openAddDialog() : nullptr;
+    }
     // Fills the dialog for the bridge; the scheme is left as the dialog chose it.
     void fill(PaymentDeviceDialog* d, const QString& name, bool knet, bool card, const QString& token = {}) {
         d->nameField()->setText(name);
@@ -526,11 +531,9 @@ TEST_F(PaymentDevicesUi, APortTypedWithTheHostIsTakenOrRefused) {
     };
     std::size_t stored = 0;
     for (const auto& c : cases) {
-        open(QStringLiteral("/settings/payment-devices"), manager, c.language);
+        PaymentDeviceDialog* d = openAddDialogIn(c.language);
+        ASSERT_NE(d, nullptr) << c.language;
         PaymentDevicesPage* page = devicesPage();
-        ASSERT_NE(page, nullptr);
-        PaymentDeviceDialog* d = openAddDialog();
-        ASSERT_NE(d, nullptr);
         const QString name = QStringLiteral("Front %1").arg(QString::fromLatin1(c.language));
         fill(d, name, true, false);
         d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
@@ -580,11 +583,8 @@ TEST_F(PaymentDevicesUi, ARegistersOwnCardMethodCanBeLinked) {
         {"ar", {"كي نت", "بطاقة", "بطاقة البنك"}, QStringLiteral("بطاقة البنك")},
     };
     for (const auto& c : cases) {
-        open(QStringLiteral("/settings/payment-devices"), manager, c.language);
-        PaymentDevicesPage* page = devicesPage();
-        ASSERT_NE(page, nullptr);
-        PaymentDeviceDialog* d = openAddDialog();
-        ASSERT_NE(d, nullptr);
+        PaymentDeviceDialog* d = openAddDialogIn(c.language);
+        ASSERT_NE(d, nullptr) << c.language;
         QStringList offered;
         for (QCheckBox* box : d->findChildren<QCheckBox*>(QStringLiteral("PaymentDeviceMethod")))
             offered << box->text();
