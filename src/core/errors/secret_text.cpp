@@ -45,18 +45,18 @@ void rememberOne(SecretSet& secrets, const QString& secret) {
     if (secret.size() >= shortestSecret) secrets.insert(secret);
 }
 
-bool isAsciiLetter(QChar c) {
+bool isKeyLetter(QChar c) {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
-bool isAsciiDigit(QChar c) {
+bool isPlainDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 // A character a key may hold after its first letter.
 bool isKeyChar(QChar c) {
-    return isAsciiLetter(c) || isAsciiDigit(c) || c == QLatin1Char('_') || c == QLatin1Char('.') ||
+    return isKeyLetter(c) || isPlainDigit(c) || c == QLatin1Char('_') || c == QLatin1Char('.') ||
            c == QLatin1Char('-') || c == QLatin1Char('[') || c == QLatin1Char(']');
 }
 
@@ -65,7 +65,7 @@ bool isQuote(QChar c) {
 }
 
 int hexValueOf(QChar c) {
-    if (isAsciiDigit(c)) return c.unicode() - '0';
+    if (isPlainDigit(c)) return c.unicode() - '0';
     const QChar lower = c.toLower();
     if (lower >= QLatin1Char('a') && lower <= QLatin1Char('f')) return lower.unicode() - 'a' + 10;
     return -1;
@@ -189,7 +189,7 @@ private:
     // How many characters the letter (`first`) or key character at `i` takes: 1 written plainly, 3
     // as %XX; 0 when there is none.
     qsizetype keyCharAt(qsizetype i, bool first) const {
-        const auto fits = [first](QChar c) { return first ? isAsciiLetter(c) : isKeyChar(c); };
+        const auto fits = [first](QChar c) { return first ? isKeyLetter(c) : isKeyChar(c); };
         if (i < _text.size() && fits(_text.at(i))) return 1;
         const QChar escaped = escapedAt(i);
         return !escaped.isNull() && fits(escaped) ? 3 : 0;

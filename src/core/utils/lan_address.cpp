@@ -158,7 +158,7 @@ bool isSchemeChar(QChar c) {
 }
 
 // A port's number, none when it is not one from 1 to 65535 (digits too many to read are none too).
-std::optional<int> portNumber(const QString& digits) {
+std::optional<int> portOfDigits(const QString& digits) {
     if (digits.isEmpty() || digits.size() > 9) return std::nullopt;
     const int value = digits.toInt();
     if (value < 1 || value > 65535) return std::nullopt;
@@ -198,14 +198,14 @@ AddressReading readAddress(const QString& typed, const QString& portField) {
     const QString field = toAsciiDigits(portField.trimmed());
     std::optional<int> fieldPort;
     if (!field.isEmpty()) {
-        fieldPort = std::all_of(field.begin(), field.end(), isLanDigit) ? portNumber(field) : std::nullopt;
+        fieldPort = std::all_of(field.begin(), field.end(), isLanDigit) ? portOfDigits(field) : std::nullopt;
         if (!fieldPort) return refusedAddress(reading, portInvalid);
     }
     if (!split->portDigits) {
         reading.port = fieldPort;
         return reading;
     }
-    const std::optional<int> typedPort = portNumber(*split->portDigits);
+    const std::optional<int> typedPort = portOfDigits(*split->portDigits);
     if (!typedPort) return refusedAddress(reading, portInvalid);
     if (fieldPort && *fieldPort != *typedPort) {
         return refusedAddress(
