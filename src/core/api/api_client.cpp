@@ -184,18 +184,6 @@ bool isLoopbackHost(const QString& host) {
     return !address.isNull() && address.isLoopback();
 }
 
-// The passwords a request carries (the sign-in's, the account password confirming a staff change):
-// every text under a top-level key that names a password.
-QStringList passwordsSentIn(const std::optional<Json>& body) {
-    QStringList passwords;
-    if (!body || !body->is_object()) return passwords;
-    for (const auto& [key, value] : body->items()) {
-        if (value.is_string() && QString::fromStdString(key).contains(QLatin1String("password")))
-            passwords << QString::fromStdString(value.get<std::string>());
-    }
-    return passwords;
-}
-
 } // namespace
 
 ApiClient::ApiClient() : ApiClient(Options{}) {}
@@ -502,11 +490,12 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
         if (traced) logTrace("response", response, requestId, requestAuthorization, startedAt);
         co_return response;
     }
-    // A refusal may echo the password it was sent; whatever is made of it later never holds it.
-    const QStringList sentPasswords = passwordsSentIn(body);
-    if (!sentPasswords.isEmpty()) {
-        response.body = SecretText::redactJson(response.body, sentPasswords);
-        response.failureDescription = SecretText::redact(response.failureDescription, sentPasswords);
+    // A refusal may echo the password or the PIN it was sent ("PIN 9786 is not valid"); whatever
+    // is made of it later never holds them.
+    const QStringList sentSecrets = body ? SecretText::sentIn(*body) : QStringList();
+    if (!sentSecrets.isEmpty()) {
+        response.body = SecretText::redactJson(response.body, sentSecrets);
+        response.failureDescription = SecretText::redact(response.failureDescription, sentSecrets);
     }
     if (traced) logTrace("error", response, requestId, requestAuthorization, startedAt);
     // Only a 401 for the token in use now signs out: a late answer to an older token must not end

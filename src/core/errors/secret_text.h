@@ -38,11 +38,21 @@ private:
 };
 
 // Every remembered secret and every one of `alsoSecret` becomes "[REDACTED]"; so do the token after
-// every "Bearer" (the word and its white space stay) and the value after a password key
-// ("password=...", "\"account_password\": \"...\"").
+// every "Bearer" (the word and its white space stay) and the value after a secret key
+// ("password=...", "\"account_password\": \"...\"", "pinNumber: ..."). In time in proportion to
+// the text, whatever it holds: a server may echo anything, and every layer blanks what it keeps.
 QString redact(const QString& text, const QStringList& alsoSecret = {});
 // The same for every text (keys left alone) inside a JSON value.
 Json redactJson(const Json& value, const QStringList& alsoSecret = {});
+
+// Whether a key names a secret (a password, a PIN), whatever its letter case, numbering and
+// separators: "password", "passWord", "new_password2", "PIN", "pinNumber", "pin-code"; not
+// "passenger", "spin" or "pin_locked_until".
+bool isSecretKey(const QString& key);
+// The secrets a request body carries, to blank wherever its reply repeats them: every text or whole
+// number under a secret key, at any depth (the sign-in's password, the PIN of a PIN check or of a
+// staff record, the account password confirming a staff change).
+QStringList sentIn(const Json& body);
 
 } // namespace SecretText
 } // namespace tpos

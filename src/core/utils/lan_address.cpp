@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/ascii_digits.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -115,6 +116,105 @@ bool writtenPlainly(const QString& host) {
     if (host.startsWith(QLatin1Char('['))) return true;
     return std::all_of(host.begin(), host.end(),
                        [](QChar c) { return isLanDigit(c) || isAsciiLetter(c) || marks.contains(c); });
+}
+
+std::optional<HostAndPort> splitAuthority(const QString& authority) {
+    const QString hostPort = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    HostAndPort result;
+    qsizetype portFrom = -1;
+    if (hostPort.startsWith(QLatin1Char('['))) {
+        const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
+        if (close < 0) return std::nullopt;
+        const QString literal = hostPort.mid(1, close - 1);
+        const bool v6 = !literal.isEmpty() && std::all_of(literal.begin(), literal.end(), [](QChar c) {
+            return isLanDigit(c) || c == QLatin1Char(':') || c == QLatin1Char('.') ||
+                   (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+        });
+        if (!v6) return std::nullopt;
+        result.host = hostPort.left(close + 1).toLower();
+        if (close + 1 < hostPort.size()) {
+            if (hostPort.at(close + 1) != QLatin1Char(':')) return std::nullopt;
+            portFrom = close + 2;
+        }
+    } else {
+        const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
+        result.host = (colon < 0 ? hostPort : hostPort.left(colon)).toLower();
+        if (!result.host.isEmpty() && !writtenPlainly(result.host)) return std::nullopt;
+        if (colon >= 0) portFrom = colon + 1;
+    }
+    if (portFrom >= 0 && portFrom < hostPort.size()) {
+        const QString digits = hostPort.mid(portFrom);
+        if (!std::all_of(digits.begin(), digits.end(), isLanDigit)) return std::nullopt;
+        result.portDigits = digits;
+    }
+    return result;
+}
+
+namespace {
+
+bool isSchemeChar(QChar c) {
+    return isAsciiLetter(c) || isLanDigit(c) || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+           c == QLatin1Char('.');
+}
+
+// A port's number, none when it is not one from 1 to 65535 (digits too many to read are none too).
+std::optional<int> portOfDigits(const QString& digits) {
+    if (digits.isEmpty() || digits.size() > 9) return std::nullopt;
+    const int value = digits.toInt();
+    if (value < 1 || value > 65535) return std::nullopt;
+    return value;
+}
+
+AddressReading refusedAddress(AddressReading reading, const char* code,
+                              std::optional<TableText> reason = {}) {
+    reading.problem = code;
+    reading.reason = std::move(reason);
+    return reading;
+}
+
+} // namespace
+
+AddressReading readAddress(const QString& typed, const QString& portField) {
+    AddressReading reading;
+    QString rest = typedText(typed);
+    if (std::any_of(rest.begin(), rest.end(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+        return refusedAddress(reading, unreadable);
+    if (const qsizetype separator = rest.indexOf(QLatin1String("://")); separator >= 0) {
+        const QString scheme = rest.left(separator);
+        if (scheme.isEmpty() || !isAsciiLetter(scheme.front()) ||
+            !std::all_of(scheme.begin(), scheme.end(), isSchemeChar))
+            return refusedAddress(reading, unreadable);
+        reading.scheme = scheme.toLower();
+        rest = rest.mid(separator + 3);
+    }
+    static const QRegularExpression pathStart(QStringLiteral("[/?#]"));
+    if (const qsizetype end = rest.indexOf(pathStart); end >= 0) rest.truncate(end);
+    const std::optional<HostAndPort> split = splitAuthority(rest);
+    if (!split || split->host.isEmpty()) return refusedAddress(reading, unreadable);
+    const HostReading host = readHost(split->host);
+    reading.host = host.host;
+    if (!host.ok()) return refusedAddress(reading, host.problem, host.reason);
+    const QString field = toAsciiDigits(portField.trimmed());
+    std::optional<int> fieldPort;
+    if (!field.isEmpty()) {
+        fieldPort = std::all_of(field.begin(), field.end(), isLanDigit) ? portOfDigits(field) : std::nullopt;
+        if (!fieldPort) return refusedAddress(reading, portInvalid);
+    }
+    if (!split->portDigits) {
+        reading.port = fieldPort;
+        return reading;
+    }
+    const std::optional<int> typedPort = portOfDigits(*split->portDigits);
+    if (!typedPort) return refusedAddress(reading, portInvalid);
+    if (fieldPort && *fieldPort != *typedPort) {
+        return refusedAddress(
+            reading, portsDisagree,
+            TableText{screenKey("lanAddressPortsDisagree"),
+                      {{"{typed}", QString::number(*typedPort)}, {"{field}", QString::number(*fieldPort)}}});
+    }
+    reading.port = typedPort;
+    return reading;
 }
 
 QString hostToUse(const QString& host) {

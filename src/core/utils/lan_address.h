@@ -21,6 +21,10 @@ inline constexpr const char* notFourNumbers = "lan_address_not_four_numbers";
 inline constexpr const char* notDecimal = "lan_address_not_decimal";
 inline constexpr const char* nameInvalid = "lan_address_name_invalid";
 inline constexpr const char* nameTooLong = "lan_address_name_too_long";
+inline constexpr const char* portsDisagree = "lan_address_ports_disagree";
+// Refusals each page says in its own words ("not a valid address", "not a valid port").
+inline constexpr const char* unreadable = "lan_address_unreadable";
+inline constexpr const char* portInvalid = "lan_address_port_invalid";
 
 // The text as typed, trimmed, with Arabic-Indic digits as ASCII digits and every character that
 // stands for a full stop as a dot: the Arabic decimal and thousands separators (U+066B, U+066C) of
@@ -50,6 +54,32 @@ bool writtenPlainly(const QString& host);
 
 // The host to use; throws a validation AppException carrying the reason and its code.
 QString hostToUse(const QString& host);
+
+// The host and port of an authority ("user@host:port", "[v6]:port") as written: the host in lower
+// case, an IPv6 literal in its brackets; an empty port is no port. None when the authority is
+// malformed: a host with a character no address is written with (letters, digits and "-._~"), an
+// IPv6 literal of other characters than hexadecimal digits, ":" and ".", a port that is not all
+// digits.
+struct HostAndPort {
+    QString host;
+    std::optional<QString> portDigits;
+};
+std::optional<HostAndPort> splitAuthority(const QString& authority);
+
+// An address typed for a device, "[scheme://][user@]host[:port][/path][?query][#fragment]", read
+// as typedText reads it, with the port field of the page beside it (empty, or absent on a page
+// without one). A port typed with the host is the port; when the port field holds one too, the two
+// must be the same number, or the address is refused with both named: a port typed is never
+// dropped without a word. A path, a query and a fragment play no part.
+struct AddressReading {
+    QString scheme;                // lower case; empty when none is typed
+    QString host;                  // as readHost gives it; an IPv6 literal in its brackets
+    std::optional<int> port;       // the port typed with the host, else the port field's; none without either
+    const char* problem = nullptr; // a code above; unreadable and portInvalid have no reason
+    std::optional<TableText> reason;
+    bool ok() const { return problem == nullptr; }
+};
+AddressReading readAddress(const QString& typed, const QString& portField = {});
 
 } // namespace LanAddress
 } // namespace tpos

@@ -424,6 +424,33 @@ TEST_F(ApiClientTest, RefusalsThatEchoThePasswordOrTheTokenNeverCarryThem) {
     }
 }
 
+// A PIN sent is a secret of the reply as a password sent is: a refusal of a PIN check or of a staff
+// record that repeats it in words keeps none of it, as text or as a number, in the error, its
+// details or the log.
+TEST_F(ApiClientTest, RefusalsThatRepeatThePinSentNeverCarryIt) {
+    backoffice->script("POST", QStringLiteral("/api/pos/staff/verify-pin"),
+                       TestBackoffice::fail(422, "invalid_pin", QStringLiteral("PIN 9786 is not valid")));
+    backoffice->script(
+        "POST", QStringLiteral("/api/pos/staff"),
+        TestBackoffice::fail(422, "validation_failed", QStringLiteral("The PIN 4321 is taken")));
+    QStringList lines;
+    AppLogger::setSink([&lines](const QString& line) { lines << line; });
+    const std::optional<AppException> check = failureOf(client->postEnvelope(
+        QStringLiteral("/api/pos/staff/verify-pin"), Json{{"staff_id", 5}, {"pin", "9786"}}));
+    const ApiHttpResponse staff = await(client->send(
+        QByteArrayLiteral("POST"), QStringLiteral("/api/pos/staff"),
+        Json{{"name", "Sara"}, {"employee", {{"newPin", 4321}}}, {"account_password", "Shop-1"}}));
+    AppLogger::setSink(nullptr);
+    ASSERT_TRUE(check.has_value());
+    ASSERT_FALSE(staff.succeeded());
+    const QString kept =
+        QString::fromStdString(staff.body.dump()) + staff.failureDescription + lines.join(QLatin1Char('\n')) +
+        (check ? check->message() + errorDisplayText(*check, QStringLiteral("en")) : QString());
+    EXPECT_FALSE(kept.contains(QLatin1String("9786"))) << kept.toStdString();
+    EXPECT_FALSE(kept.contains(QLatin1String("4321"))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QLatin1String("The PIN [REDACTED] is taken"))) << kept.toStdString();
+}
+
 TEST(ApiClientTokenId, IsTheNumberBeforeTheBarOrNull) {
     struct Case {
         std::optional<QString> value;

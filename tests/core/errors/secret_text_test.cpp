@@ -84,6 +84,108 @@ TEST(SecretText, BlanksTheWholeValueOfEverySecretKey) {
         EXPECT_EQ(SecretText::redact(QString::fromUtf8(c.text)).toStdString(), c.redacted) << c.text;
 }
 
+// A key names a secret whatever its case, its numbering and the separators between its words
+// (snake, kebab, camel, dotted, bracketed), also where a word of it is split ("passWord") or a
+// qualifier follows it ("pinNumber"); a key that only begins or ends like one names none.
+TEST(SecretText, SecretKeysInEverySpelling) {
+    const struct {
+        const char* key;
+        bool secret;
+    } cases[] = {
+        {"password", true},
+        {"passWord", true},
+        {"PassWord", true},
+        {"PASSWORD", true},
+        {"Password", true},
+        {"password1", true},
+        {"password_2", true},
+        {"new_password1", true},
+        {"new_password2", true},
+        {"newPassword2", true},
+        {"NEW_PASSWORD_1", true},
+        {"new-password", true},
+        {"New-Pass-Word", true},
+        {"pass_word", true},
+        {"account.password", true},
+        {"user[password]", true},
+        {"passwordConfirmation", true},
+        {"PASSWORD_CONFIRMATION", true},
+        {"pwd", true},
+        {"Passwd", true},
+        {"passcode", true},
+        {"passPhrase", true},
+        {"pin", true},
+        {"PIN", true},
+        {"Pin2", true},
+        {"pinNumber", true},
+        {"PinNumber", true},
+        {"pin-number", true},
+        {"pin_number_hash", true},
+        {"newPIN", true},
+        {"PINCode", true},
+        {"employee_pin", true},
+        {"staffPin1", true},
+        {"passenger", false},
+        {"passport", false},
+        {"pinned", false},
+        {"spin", false},
+        {"spinNumber", false},
+        {"pin_locked_until", false},
+        {"pinAttempts", false},
+        {"password_check", false},
+        {"passwordHint", false},
+        {"bypass", false},
+        {"phone_number", false},
+        {"compass", false},
+    };
+    for (const auto& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_EQ(SecretText::isSecretKey(key), c.secret) << c.key;
+        // The same reading in every form an echo writes the key in.
+        for (const QString& form :
+             {key + QStringLiteral("=Tarvelo-2026&x=1"),
+              QStringLiteral("{\"") + key + QStringLiteral("\": \"Tarvelo-2026\"}"),
+              QStringLiteral("{'") + key + QStringLiteral("': 9786}"),
+              QStringLiteral("{\\\"") + key + QStringLiteral("\\\":\\\"Tarvelo-2026\\\"}")}) {
+            const QString redacted = SecretText::redact(form);
+            EXPECT_EQ(redacted.contains(QLatin1String("Tarvelo-2026")) ||
+                          redacted.contains(QLatin1String("9786")),
+                      !c.secret)
+                << form.toStdString() << " -> " << redacted.toStdString();
+        }
+    }
+}
+
+// What a request sent under a secret key, at any depth, text or number, is a secret of its reply:
+// a refusal that repeats it in words ("PIN 9786 is not valid") keeps none of it.
+TEST(SecretText, TheSecretsARequestSent) {
+    const Json body = Json::parse(R"({"staff_id": 5, "pin": "9786", "phone": "+96550001234",
+        "employee": {"newPin": 4321, "name": "Sara"}, "resets": [{"new_password1": "Kuwait-1"}],
+        "account_password": "Shop-Pass-1", "pinned": "yes", "pin_attempts": 3})");
+    QStringList sent = SecretText::sentIn(body);
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"4321", "9786", "Kuwait-1", "Shop-Pass-1"}));
+    EXPECT_TRUE(SecretText::sentIn(Json::array({1, 2})).isEmpty());
+    EXPECT_EQ(SecretText::redact(QStringLiteral("PIN 9786 is not valid; 4321 neither"), sent),
+              QStringLiteral("PIN [REDACTED] is not valid; [REDACTED] neither"));
+}
+
+// Hostile echoes: whatever the text, every secret key's value is blanked and nothing else lost.
+TEST(SecretText, LongEchoesAreBlankedWhole) {
+    const QString backslashes(100'000, QLatin1Char('\\'));
+    EXPECT_EQ(SecretText::redact(backslashes), backslashes);
+    QString form = QStringLiteral("password=");
+    for (int i = 0; i < 50'000; ++i)
+        form += QStringLiteral("a&");
+    EXPECT_EQ(SecretText::redact(form), QStringLiteral("password=[REDACTED]"));
+    const QString quoted = QStringLiteral("{\"password\":\"") + QString(100'000, QLatin1Char('x'));
+    EXPECT_EQ(SecretText::redact(quoted), QStringLiteral("{\"password\":\"[REDACTED]"));
+    QString keys;
+    for (int i = 0; i < 10'000; ++i)
+        keys += QStringLiteral("pin=12345 ");
+    EXPECT_EQ(SecretText::redact(keys).count(QLatin1String("pin=[REDACTED] ")), 10'000);
+}
+
 TEST(SecretText, ASecretIsKnownWhileAnyoneHoldsIt) {
     const QString text = QStringLiteral("echo shared-secret-1");
     std::optional<SecretText::Held> first(std::in_place, QStringLiteral("shared-secret-1"));

@@ -109,6 +109,100 @@ TEST(LanAddress, PrintersAndPaymentDevicesUseTheAddressTyped) {
     }
 }
 
+// A port typed with the host is the port on both pages: the printers page has no port field and
+// takes it (9100 when none is typed); the payment-device page takes it when its port field is empty
+// or says the same number, and refuses it with the reason when the two disagree. Digits and dots of
+// the scripts the address readers accept count in the port too.
+TEST(LanAddress, APortTypedWithTheHostIsTakenOrRefusedOnBothPages) {
+    const std::string invalid = "(the page's own: not a valid address)";
+    const std::string badPort = "(the page's own: not a valid port)";
+    struct Case {
+        std::string typed;
+        std::string portField; // the payment-device page's; the printers page has none
+        std::string host;      // empty: refused
+        int port;              // the port used; on the printers page, 0 for its 9100
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"192.168.1.20:9100", "", "192.168.1.20", 9100, ""},
+        {"192.168.1.20:9100", "9100", "192.168.1.20", 9100, ""},
+        {"192.168.1.20:09100", "9100", "192.168.1.20", 9100, ""},
+        {"192.168.1.20:9100", "443", "", 0, LanAddress::portsDisagree},
+        {"192.168.1.20:443", "٩١٠٠", "", 0, LanAddress::portsDisagree},
+        {"192.168.1.20:٩١٠٠", "9100", "192.168.1.20", 9100, ""},
+        {"١٩٢٫١٦٨٫١٫٢٠:٩١٠٠", "٩١٠٠", "192.168.1.20", 9100, ""},
+        {"192．168．001．020:9100", "", "192.168.1.20", 9100, ""},
+        {"tcp://192.168.1.20:9101", "", "192.168.1.20", 9101, ""},
+        {"192.168.1.20:9100/v1", "9100", "192.168.1.20", 9100, ""},
+        {"[::1]:9100", "", "[::1]", 9100, ""},
+        {"[::1]:9100", "443", "", 0, LanAddress::portsDisagree},
+        {"[FE80::1]", "", "[fe80::1]", 0, ""},
+        {"192.168.1.20:", "", "192.168.1.20", 0, ""},
+        {"192.168.1.20", "", "192.168.1.20", 0, ""},
+        {"192.168.1.20:0", "", "", 0, badPort},
+        {"192.168.1.20:70000", "", "", 0, badPort},
+        {"192.168.1.20:99999999999999999999", "", "", 0, badPort},
+        {"192.168.1.20:９１００", "", "", 0, invalid}, // full-width digits, as in a host
+        {"192.168.1.20:91a0", "", "", 0, invalid},
+        {"192.168.1.20:-1", "", "", 0, invalid},
+        {"[::1", "", "", 0, invalid},
+        {"[::1]x", "", "", 0, invalid},
+        {"fe80::1", "", "", 0, invalid},
+        {"192.168.1.300:9100", "", "", 0, LanAddress::octetOutOfRange},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromStdString(c.typed);
+        const QString field = QString::fromStdString(c.portField);
+        const std::string shown = c.typed + " / " + c.portField;
+        QString deviceRefusal;
+        std::optional<PosPaymentDevice::Address> device;
+        try {
+            device = PosPaymentDevice::readAddress(typed, field);
+        } catch (const AppException& error) {
+            deviceRefusal = error.code().value_or(QStringLiteral("(no code)"));
+        }
+        const bool needsPort = c.port == 0 && c.portField.empty();
+        if (!c.host.empty() && !needsPort) {
+            ASSERT_TRUE(device) << shown << " refused: " << deviceRefusal.toStdString();
+            EXPECT_EQ(device->host.toStdString(), c.host) << shown;
+            EXPECT_EQ(device->port, c.port > 0 ? c.port : field.toInt()) << shown;
+        } else if (!c.host.empty()) {
+            EXPECT_EQ(deviceRefusal, PosPaymentDevice::portInvalid) << shown << ": no port anywhere";
+        } else {
+            const std::string expected = c.refusal == invalid   ? PosPaymentDevice::hostInvalid.toStdString()
+                                         : c.refusal == badPort ? PosPaymentDevice::portInvalid.toStdString()
+                                                                : c.refusal;
+            EXPECT_EQ(deviceRefusal.toStdString(), expected) << shown;
+        }
+        if (!c.portField.empty()) continue;
+        const LanReadOutcome printer =
+            lanReadOutcomeOf([&] { return normalizeConnectionUri(QStringLiteral("network"), typed); });
+        if (!c.host.empty()) {
+            EXPECT_EQ(printer.host.toStdString(),
+                      "tcp://" + c.host + ":" + std::to_string(c.port > 0 ? c.port : 9100))
+                << shown << " " << printer.refusal.toStdString();
+        } else {
+            const std::string expected = c.refusal == invalid   ? PrinterConnectionProblem::hostInvalid
+                                         : c.refusal == badPort ? PrinterConnectionProblem::portInvalid
+                                                                : c.refusal;
+            EXPECT_EQ(printer.refusal.toStdString(), expected) << shown << " " << printer.host.toStdString();
+        }
+    }
+}
+
+// Two ports that disagree are refused with both of them named, in the page's language.
+TEST(LanAddress, DisagreeingPortsSayBothInBothLanguages) {
+    try {
+        PosPaymentDevice::readAddress(QStringLiteral("192.168.1.20:9100"), QStringLiteral("443"));
+        ADD_FAILURE() << "the port typed with the host was dropped";
+    } catch (const AppException& error) {
+        ASSERT_TRUE(error.text());
+        EXPECT_EQ(error.text()->in(QStringLiteral("en")),
+                  "The address says port 9100 and the port field says 443: keep one of them");
+        EXPECT_EQ(error.message(), "العنوان يذكر المنفذ 9100 وحقل المنفذ يذكر 443: أبقِ أحدهما");
+    }
+}
+
 // A stored address is read as a typed one: the printer and the payment terminal are reached at the
 // machine it names, whatever stop separates its numbers.
 TEST(LanAddress, StoredAddressesReadFullStopsOfOtherScriptsAsDots) {

@@ -79,6 +79,20 @@ TEST(DashboardFigures, FiguresOfTheShiftsInvoices) {
     }
 }
 
+// The register's own methods count by the kind their records give: a card method that the
+// back-office added with KNET and card, a cash one with cash, any other in sales only.
+TEST(DashboardFigures, ARegistersOwnMethodsCountByTheirKind) {
+    DashboardData data;
+    data.methods = PosPaymentMethod::listOf(Json::parse(R"([
+        {"code": "bank_card", "name_en": "Bank card", "kind": "card"},
+        {"code": "cash_usd", "name_en": "Dollars", "is_cash": true},
+        {"code": "talabat", "name_en": "Talabat"}])"));
+    data.invoices = {
+        invoice(6000, 0, {{"bank_card", 3000}, {"cash_usd", 1000}, {"talabat", 1000}, {"knet", 1000}}),
+        invoice(2000, 0, {{"knet_manual", 2000}})};
+    EXPECT_EQ(DashboardFigures::of(data), (DashboardFigures{8000, 2, 1000, 6000, 0}));
+}
+
 // Large sales are counted exactly; a figure whose sum leaves the range of fils has no value (the
 // page shows a dash for it), never a wrapped or capped amount.
 TEST(DashboardFigures, FiguresAtTheEdgeOfTheRange) {
@@ -123,7 +137,8 @@ TEST(DashboardFigures, PendingOperationsArePendingAndFailedEntries) {
 }
 
 // The data holder over a real store: the invoices of the shift the shift state names, open or
-// closed, none without a shift id; computed again when the shift changes.
+// closed, none without a shift id, counted with the register's own methods; computed again when
+// the shift changes.
 TEST(DashboardDataController, ReadsTheInvoicesOfTheCurrentShiftAndFollowsTheShift) {
     auto store = std::make_shared<MemoryOfflineStore>();
     auto invoices = std::make_shared<PosInvoiceLocalRepository>(store);
@@ -136,9 +151,13 @@ TEST(DashboardDataController, ReadsTheInvoicesOfTheCurrentShiftAndFollowsTheShif
     };
     save("a", invoice(1000, 0, {{"cash", 1000}}, PosInvoiceStatus::paid, "7"));
     save("b", invoice(2500, 0, {{"knet", 2500}}, PosInvoiceStatus::paid, "8"));
+    save("c", invoice(500, 0, {{"bank_card", 500}}, PosInvoiceStatus::paid, "8"));
     await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("a"), QStringLiteral("create"),
                          Json::object(), QStringLiteral("pos_invoice:create:a")));
-    DashboardDataController data({invoices, queue, shift, nullptr});
+    const auto registerMethods = [] {
+        return PosPaymentMethod::listOf(Json::parse(R"([{"code": "bank_card", "kind": "card"}])"));
+    };
+    DashboardDataController data({invoices, queue, shift, nullptr, registerMethods});
     const auto figures = [&] {
         EXPECT_TRUE(waitUntil([&] { return data.state().kind() == DashboardDataState::Kind::data; }));
         return DashboardFigures::of(*data.state().value());
@@ -158,10 +177,10 @@ TEST(DashboardDataController, ReadsTheInvoicesOfTheCurrentShiftAndFollowsTheShif
     };
     setShift("8", false);
     EXPECT_TRUE(waitUntil([&] {
-        return data.state().hasValue() && data.state().value()->invoices.size() == 1 &&
+        return data.state().hasValue() && data.state().value()->invoices.size() == 2 &&
                data.state().value()->invoices[0].shiftId == QLatin1String("8");
     })) << "the shift changed: computed again";
-    EXPECT_EQ(figures().knetAndCardFils, 2500);
+    EXPECT_EQ(figures().knetAndCardFils, 3000) << "KNET and the register's own card method";
     setShift("7", true);
     EXPECT_TRUE(waitUntil([&] {
         return data.state().hasValue() && !data.state().value()->invoices.empty() &&

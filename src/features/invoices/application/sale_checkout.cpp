@@ -53,8 +53,9 @@ std::optional<QString> nonBlank(const QString& text) {
     return text;
 }
 
-bool chargedOnTerminal(const QString& method) {
-    return method != PaymentMethodCode::cash && method != PaymentMethodCode::other;
+// A card method, the table's or one of the register's own, is charged on the terminal linked to it.
+bool chargedOnTerminal(const QString& method, const std::vector<PosPaymentMethod>& registerMethods) {
+    return PaymentMethods::kindOf(method, registerMethods) == PaymentKind::card;
 }
 
 // "KNET 7.500 KWD (T-1), Visa 5.000 KWD": what the cashier checks on the terminal, the amounts in
@@ -425,9 +426,10 @@ QCoro::Task<PaymentCapture> SaleCheckout::chargeLinkedLines(PaymentCapture captu
         PosPaymentDevice device;
     };
     std::vector<Linked> linked;
+    const std::vector<PosPaymentMethod> registerMethods = listedMethods(_services.registerContext());
     for (std::size_t i = 0; i < capture.payments.size(); ++i) {
         const PosPayment& line = capture.payments[i];
-        if (!chargedOnTerminal(line.method)) continue;
+        if (!chargedOnTerminal(line.method, registerMethods)) continue;
         auto finding = _services.cards->terminalFor(line.method);
         const std::optional<PosPaymentDevice> device = co_await std::move(finding);
         if (!device) continue;

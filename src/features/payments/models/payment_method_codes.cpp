@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "core/localization/translation_table.h"
+#include "features/payments/models/pos_payment_method.h"
 
 #include <array>
 
@@ -9,13 +10,16 @@ namespace tpos::PaymentMethods {
 
 std::span<const StandardPaymentMethod> standard() {
     static const std::array<StandardPaymentMethod, 5> table{{
-        {PaymentMethodCode::cash, PaymentKind::cash, "cash", screenKey("paperPaymentCash"), true, true},
-        {PaymentMethodCode::knet, PaymentKind::card, "knet", screenKey("paperPaymentKnet"), true, true},
-        {PaymentMethodCode::card, PaymentKind::card, "card", screenKey("paperPaymentCard"), true, true},
+        {PaymentMethodCode::cash, PaymentKind::cash, "cash", screenKey("paperPaymentCash"), true, true, false,
+         nullptr},
+        {PaymentMethodCode::knet, PaymentKind::card, "knet", screenKey("paperPaymentKnet"), true, true, true,
+         "knet_manual"},
+        {PaymentMethodCode::card, PaymentKind::card, "card", screenKey("paperPaymentCard"), true, true, true,
+         "card_manual"},
         {PaymentMethodCode::other, PaymentKind::other, "otherPayment", screenKey("paperPaymentOther"), false,
-         true},
+         true, true, nullptr},
         {PaymentMethodCode::mixed, PaymentKind::mixed, "mixedPayment", screenKey("paperPaymentMixed"), false,
-         false},
+         false, false, nullptr},
     }};
     return table;
 }
@@ -63,6 +67,63 @@ bool storedLabelFits(const QString& code, const QString& label, const QString& l
     if (languageCode == QLatin1String("en")) return !arabic;
     if (languageCode == QLatin1String("both")) return latin;
     return arabic;
+}
+
+QString groupingCode(const QString& code) {
+    const QString key = code.trimmed().toLower();
+    if (key.isEmpty()) return PaymentMethodCode::other;
+    for (const StandardPaymentMethod& method : standard()) {
+        if (method.olderCode && key == QLatin1String(method.olderCode)) return method.code;
+    }
+    return key;
+}
+
+namespace {
+
+// The register's own method of a code (groupingCode's), or nullptr.
+const PosPaymentMethod* registersOwn(const QString& key, std::span<const PosPaymentMethod> registerMethods) {
+    for (const PosPaymentMethod& method : registerMethods) {
+        if (method.code.trimmed().toLower() == key) return &method;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PaymentKind kindOf(const QString& code, std::span<const PosPaymentMethod> registerMethods) {
+    const QString key = groupingCode(code);
+    if (const StandardPaymentMethod* method = standardOf(key)) return method->kind;
+    const PosPaymentMethod* own = registersOwn(key, registerMethods);
+    return own ? own->kind : PaymentKind::other;
+}
+
+bool countedWithCards(const QString& code, std::span<const PosPaymentMethod> registerMethods) {
+    const QString key = groupingCode(code);
+    if (const StandardPaymentMethod* method = standardOf(key)) return method->withCards;
+    return kindOf(key, registerMethods) == PaymentKind::card;
+}
+
+QStringList cardMethods(std::span<const PosPaymentMethod> registerMethods) {
+    QStringList codes;
+    for (const StandardPaymentMethod& method : standard()) {
+        if (method.kind == PaymentKind::card) codes << method.code;
+    }
+    for (const PosPaymentMethod& method : registerMethods) {
+        const QString code = method.code.trimmed().toLower();
+        if (method.isActive && method.kind == PaymentKind::card && !isStandard(code) && !codes.contains(code))
+            codes << code;
+    }
+    return codes;
+}
+
+QString nameOf(const QString& code, const QString& languageCode,
+               std::span<const PosPaymentMethod> registerMethods) {
+    if (isStandard(code)) return nameOf(code, languageCode);
+    if (const PosPaymentMethod* own = registersOwn(groupingCode(code), registerMethods)) {
+        const QString name = (languageCode == QLatin1String("ar") ? own->nameAr : own->nameEn).trimmed();
+        if (!name.isEmpty()) return name;
+    }
+    return code;
 }
 
 } // namespace tpos::PaymentMethods

@@ -6,8 +6,8 @@
 #include "core/utils/json_read.h"
 #include "core/utils/lan_address.h"
 #include "features/payments/models/payment_method_codes.h"
+#include "features/payments/models/payment_state_machine.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
@@ -25,23 +25,41 @@ int storedPort(const Json& json) {
     return port && *port >= 1 && *port <= 65535 ? int(*port) : 0;
 }
 
-// The host part of "scheme://[user@]host[:port][/path]" as it was written, brackets of an IPv6
-// literal kept.
-QString typedHostOf(const QString& address) {
-    QString authority = address.mid(address.indexOf(QLatin1String("://")) + 3);
-    const qsizetype end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
-    if (end >= 0) authority.truncate(end);
-    authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
-    if (authority.startsWith(QLatin1Char('[')))
-        return authority.left(authority.indexOf(QLatin1Char(']')) + 1);
-    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
-    if (colon >= 0) authority.truncate(colon);
-    return authority.toLower();
-}
-
 AppException deviceHostInvalid() {
     return AppException(TableText{screenKey("payDevHostInvalid")}, AppExceptionType::validation, std::nullopt,
                         PosPaymentDevice::hostInvalid);
+}
+
+// The host of a typed address and the port it names, typed with the host or in the port field;
+// none when neither holds one.
+std::pair<QString, std::optional<int>> typedDeviceAddress(const QString& hostText, const QString& portText) {
+    // Digits typed on an Arabic keyboard are digits, and full stops of any script (the Arabic
+    // separators, the Chinese and Japanese full stops) are dots: left as they are, the URL parser
+    // would take them for an international name ("xn--...") or read the numbers its own way.
+    const QString value = LanAddress::typedText(hostText);
+    if (value.isEmpty())
+        throw AppException(TableText{screenKey("payDevHostRequired")}, AppExceptionType::validation,
+                           std::nullopt, PosPaymentDevice::hostRequired);
+    // Digits of any other script would become such a name too: refused, not turned into one.
+    if (std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() > 0x7F; }))
+        throw deviceHostInvalid();
+    // An address's numbers are read from the text as typed: the URL parser reads them its own way
+    // (zero-padded ones as octal). A host with characters no address is written with is refused as
+    // the printers page refuses it, and the name and port rules are the printers' too.
+    const LanAddress::AddressReading reading = LanAddress::readAddress(value, portText);
+    if (reading.problem == LanAddress::unreadable) throw deviceHostInvalid();
+    if (reading.problem == LanAddress::portInvalid)
+        throw AppException(TableText{screenKey("paymentDevicePortInvalid")}, AppExceptionType::validation,
+                           std::nullopt, PosPaymentDevice::portInvalid);
+    if (!reading.ok())
+        throw AppException(*reading.reason, AppExceptionType::validation, std::nullopt,
+                           QString::fromLatin1(reading.problem));
+    // What the bridge's address is built from must make an address (an IPv6 literal of too few parts
+    // would not).
+    QUrl url;
+    url.setHost(reading.host, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) throw deviceHostInvalid();
+    return {reading.host, reading.port};
 }
 
 } // namespace
@@ -106,37 +124,25 @@ bool PosPaymentDevice::supports(const QString& method) const {
 QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
     QSet<QString> kept;
     for (const QString& method : methods) {
-        const StandardPaymentMethod* standard = PaymentMethods::standardOf(method);
-        if (standard && standard->kind == PaymentKind::card) kept.insert(standard->code);
+        const QString code = method.trimmed().toLower();
+        // Another name of a method ("visa" is card) is not its code, and a line never carries it.
+        if (PaymentStateMachine::normalizeMethod(code) != code) continue;
+        const StandardPaymentMethod* standard = PaymentMethods::standardOf(code);
+        if (!standard || standard->kind == PaymentKind::card) kept.insert(code);
     }
     return kept;
 }
 
+PosPaymentDevice::Address PosPaymentDevice::readAddress(const QString& hostText, const QString& portText) {
+    const auto [host, port] = typedDeviceAddress(hostText, portText);
+    if (!port)
+        throw AppException(TableText{screenKey("paymentDevicePortInvalid")}, AppExceptionType::validation,
+                           std::nullopt, portInvalid);
+    return {host, *port};
+}
+
 QString PosPaymentDevice::normalizeHost(const QString& text) {
-    // Digits typed on an Arabic keyboard are digits, and full stops of any script (the Arabic
-    // separators, the Chinese and Japanese full stops) are dots: left as they are, the URL parser
-    // would take them for an international name ("xn--...") or read the numbers its own way.
-    QString value = LanAddress::typedText(text);
-    if (value.isEmpty())
-        throw AppException(TableText{screenKey("payDevHostRequired")}, AppExceptionType::validation,
-                           std::nullopt, hostRequired);
-    // Digits of any other script would become such a name too: refused, not turned into one.
-    if (std::any_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() > 0x7F; }))
-        throw deviceHostInvalid();
-    if (!value.contains(QLatin1String("://"))) value.prepend(QLatin1String("tcp://"));
-    // An address's numbers are read from the text as typed: the URL parser reads them its own way
-    // (zero-padded ones as octal). A host with characters no address is written with is refused as
-    // the printers page refuses it, and the name rules are the printers' too.
-    const QString typed = typedHostOf(value);
-    if (!LanAddress::writtenPlainly(typed)) throw deviceHostInvalid();
-    const QString used = LanAddress::hostToUse(typed);
-    const QUrl url(value, QUrl::StrictMode);
-    const QString host = url.host().trimmed();
-    if (!url.isValid() || host.isEmpty() ||
-        std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); })) {
-        throw deviceHostInvalid();
-    }
-    return used == typed ? host : used;
+    return typedDeviceAddress(text, QString()).first;
 }
 
 QString PosPaymentDevice::normalizeBasePath(const QString& text) {

@@ -20,7 +20,7 @@ struct PosPaymentDevice {
     QString scheme = QStringLiteral("http");
     QString basePath = QStringLiteral("/v1");
     std::optional<QString> apiToken;
-    QSet<QString> paymentMethods; // only the card methods ("knet" and "card")
+    QSet<QString> paymentMethods; // card methods: "knet", "card" and a register's own ("bank_card")
     QString source = QStringLiteral("local");
     bool isActive = true;
 
@@ -31,12 +31,26 @@ struct PosPaymentDevice {
     QUrl uri(const QString& path) const;
     bool supports(const QString& method) const;
 
-    // Only card-type methods can be linked to a terminal.
+    // Only card methods can be linked to a terminal: the table's, and a register's own method codes
+    // (which of them are card methods the register context tells: the payment-devices page offers
+    // those, and the checkout charges a line on a terminal only for a card method). Codes in lower
+    // case; other names of a method ("visa") and the standard methods of other kinds are left out.
     static QSet<QString> linkableMethods(const QSet<QString>& methods);
-    // The host part of a typed address; fails (validation) with the code hostRequired or hostInvalid.
+    // The host and port of the address typed on the payment-device page: the host field as typed (a
+    // bridge's address is often copied whole, with its scheme, port and path) and the port field
+    // beside it. A port typed with the host is the port; the port field, when it holds one, must say
+    // the same (LanAddress::readAddress). Fails (validation) with hostRequired, hostInvalid,
+    // portInvalid (no port at all, or none from 1 to 65535) or LanAddress's codes with their reasons.
+    struct Address {
+        QString host; // an IPv6 literal in its brackets
+        int port = 0;
+    };
+    static Address readAddress(const QString& hostText, const QString& portText);
+    // The host part of a typed address, read as readAddress reads it; a port is not required.
     static QString normalizeHost(const QString& text);
     static inline const QString hostRequired = QStringLiteral("payment_device_host_required");
     static inline const QString hostInvalid = QStringLiteral("payment_device_host_invalid");
+    static inline const QString portInvalid = QStringLiteral("payment_device_port_invalid");
     static QString normalizeBasePath(const QString& text);
 };
 

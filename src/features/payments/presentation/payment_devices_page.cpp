@@ -3,8 +3,10 @@
 #include "core/errors/app_exception.h"
 #include "core/localization/ui_language.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/lan_address.h"
 #include "features/payments/models/payment_method_codes.h"
 #include "features/payments/presentation/payment_devices_texts.h"
+#include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
@@ -133,6 +135,12 @@ void PaymentDevicesPage::start(const QString& what, std::function<QCoro::Task<>(
     runDetached(what, std::move(action));
 }
 
+std::vector<PosPaymentMethod> PaymentDevicesPage::registerMethods() const {
+    if (!_s.context) return {};
+    const std::optional<PosBootstrap>& context = _s.context->state().value();
+    return context ? PosPaymentMethod::listOf(context->paymentMethods) : std::vector<PosPaymentMethod>();
+}
+
 bool PaymentDevicesPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched != _column->parentWidget() || event->type() != QEvent::Resize)
         return QWidget::eventFilter(watched, event);
@@ -217,7 +225,7 @@ QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
     auto setup = std::make_shared<PaymentDeviceSetup>(_s.devices);
     auto* dialog =
         new PaymentDeviceDialog(initial, existing ? std::optional<QString>(existing->id) : std::nullopt,
-                                existing.has_value(), setup, this);
+                                existing.has_value(), setup, this, registerMethods());
     const std::shared_ptr<std::optional<PaymentDeviceDraft>> result = dialog->resultHolder();
     const int code = co_await awaitDialog(dialog);
     if (!guard || code != AppDialog::Accepted || !*result) co_return;
@@ -471,8 +479,9 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     chips->setSpacing(6);
     QStringList methods(device.paymentMethods.begin(), device.paymentMethods.end());
     methods.sort();
+    const std::vector<PosPaymentMethod> own = registerMethods();
     for (const QString& method : methods) {
-        chips->addWidget(new AppBadge(PaymentMethods::nameOf(method, texts.languageCode()),
+        chips->addWidget(new AppBadge(PaymentMethods::nameOf(method, texts.languageCode(), own),
                                       AppTheme::color(AppTheme::Tone::primary), std::nullopt, body));
     }
     if (methods.isEmpty())
@@ -523,7 +532,7 @@ QCoro::Task<bool> confirmTokenOverHttp(QWidget* context, PaymentDeviceDraft draf
 
 PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::optional<QString> editedId,
                                          bool editing, std::shared_ptr<PaymentDeviceSetup> setup,
-                                         QWidget* context)
+                                         QWidget* context, std::vector<PosPaymentMethod> registerMethods)
     : AppDialog(editing ? PaymentDevicesTexts(context).dialogEdit()
                         : PaymentDevicesTexts(context).dialogAdd(),
                 context),
@@ -540,7 +549,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     content->setSpacing(6);
     addConnectionFields(texts, initial, content, start);
     addAuthorityField(texts, initial, content, start);
-    addMethodChoice(texts, initial, content, start);
+    addMethodChoice(texts, initial, registerMethods, content, start);
 
     QTimer::singleShot(0, _name, [name = _name] { name->setFocus(Qt::OtherFocusReason); });
     addButtons(texts, shared);
@@ -627,20 +636,32 @@ void PaymentDeviceDialog::addAuthorityField(const PaymentDevicesTexts& texts,
 
 // The payment methods the device serves, then where the connection test's result shows.
 void PaymentDeviceDialog::addMethodChoice(const PaymentDevicesTexts& texts, const PaymentDeviceDraft& initial,
+                                          const std::vector<PosPaymentMethod>& registerMethods,
                                           QVBoxLayout* content, Qt::Alignment start) {
     content->addWidget(PageParts::heading(texts.linkedMethods(), this, AppTheme::TextRole::body));
-    auto* boxes = new QHBoxLayout;
-    _knet = new QCheckBox(PaymentMethods::nameOf(PaymentMethodCode::knet, texts.languageCode()), this);
-    _knet->setObjectName(QStringLiteral("PaymentDeviceKnet"));
-    _knet->setChecked(initial.methods.contains(PaymentMethodCode::knet));
-    _card = new QCheckBox(PaymentMethods::nameOf(PaymentMethodCode::card, texts.languageCode()), this);
-    _card->setObjectName(QStringLiteral("PaymentDeviceCardMethod"));
-    _card->setChecked(initial.methods.contains(PaymentMethodCode::card));
-    for (QCheckBox* box : {_knet, _card}) {
-        box->setMinimumHeight(44);
-        boxes->addWidget(box);
+    // Every card method, and any method the device serves that the register no longer lists as
+    // one, so an edit never drops it without the box being unticked.
+    QStringList offered = PaymentMethods::cardMethods(registerMethods);
+    QStringList served(initial.methods.begin(), initial.methods.end());
+    served.sort();
+    for (const QString& method : served) {
+        if (!offered.contains(method)) offered << method;
     }
-    boxes->addStretch(1);
+    auto* boxes = new QGridLayout;
+    boxes->setHorizontalSpacing(16);
+    constexpr int boxesPerRow = 3;
+    for (const QString& method : offered) {
+        auto* box =
+            new QCheckBox(PaymentMethods::nameOf(method, texts.languageCode(), registerMethods), this);
+        box->setObjectName(QStringLiteral("PaymentDeviceMethod"));
+        box->setProperty("method", method);
+        box->setChecked(initial.methods.contains(method));
+        box->setMinimumHeight(44);
+        const int index = static_cast<int>(_methods.size());
+        boxes->addWidget(box, index / boxesPerRow, index % boxesPerRow, start);
+        _methods.emplace_back(method, box);
+    }
+    boxes->setColumnStretch(boxesPerRow, 1);
     content->addLayout(boxes);
     _testMessage = atStart(start, PageParts::note({}, this));
     _testMessage->setObjectName(QStringLiteral("PaymentDeviceTestMessage"));
@@ -679,9 +700,17 @@ PaymentDeviceDraft PaymentDeviceDialog::draft() const {
     draft.basePath = _basePath->text();
     draft.apiToken = _token->text();
     draft.authorityPem = _authority->toPlainText();
-    if (_knet->isChecked()) draft.methods.insert(PaymentMethodCode::knet);
-    if (_card->isChecked()) draft.methods.insert(PaymentMethodCode::card);
+    for (const auto& [method, box] : _methods) {
+        if (box->isChecked()) draft.methods.insert(method);
+    }
     return draft;
+}
+
+QCheckBox* PaymentDeviceDialog::methodBox(const QString& code) const {
+    for (const auto& [method, box] : _methods) {
+        if (method == code) return box;
+    }
+    return nullptr;
 }
 
 QString PaymentDeviceDialog::nameError() const {
@@ -704,14 +733,24 @@ bool PaymentDeviceDialog::validate() {
     const PaymentDevicesTexts texts(this);
     const PaymentDeviceDraft typed = draft();
     showDeviceFieldError(_nameError, typed.name.isEmpty() ? texts.nameRequired() : QString());
+    // One reading of the host and the port fields: a port typed with the host is the port, and a
+    // port field that says another is refused under the port field with both ports named.
     QString hostProblem;
+    QString portProblem;
     try {
-        PosPaymentDevice::normalizeHost(typed.host);
+        typed.address();
     } catch (const std::exception& error) {
-        hostProblem = texts.failure(error);
+        const auto* refusal = dynamic_cast<const AppException*>(&error);
+        const QString code = refusal ? refusal->code().value_or(QString()) : QString();
+        if (code == PosPaymentDevice::portInvalid || code == QLatin1String(LanAddress::portsDisagree)) {
+            portProblem = texts.failure(error);
+        } else {
+            hostProblem = texts.failure(error);
+            if (!typed.portText.trimmed().isEmpty() && !typed.port()) portProblem = texts.portInvalid();
+        }
     }
     showDeviceFieldError(_hostError, hostProblem);
-    showDeviceFieldError(_portError, typed.port() ? QString() : texts.portInvalid());
+    showDeviceFieldError(_portError, portProblem);
     showDeviceFieldError(_authorityError, typed.authorityUnreadable() ? texts.authorityInvalid() : QString());
     return nameError().isEmpty() && hostError().isEmpty() && portError().isEmpty() &&
            authorityError().isEmpty();

@@ -28,14 +28,6 @@ Fils shareOf(Fils net, Fils amount, Fils total) {
     return static_cast<Fils>(share);
 }
 
-QString reportMethod(const QString& method) {
-    const QString normalised = method.trimmed().toLower();
-    if (normalised.isEmpty()) return QStringLiteral("other");
-    if (normalised == QLatin1String("knet_manual")) return QStringLiteral("knet");
-    if (normalised == QLatin1String("card_manual")) return QStringLiteral("card");
-    return normalised;
-}
-
 struct MethodTotal {
     QString method;
     std::optional<QString> label;
@@ -84,7 +76,7 @@ ShiftCloseReport ShiftCloseReport::fromInvoices(const std::vector<PosInvoice>& i
             // One row per method code, whatever name each sale gave it ("نقدي" or "Cash", or an
             // older sale's "كاش"): a standard method is named by whoever reads the report, a
             // store's own method by the first name met.
-            const QString method = reportMethod(line.method);
+            const QString method = PaymentMethods::groupingCode(line.method);
             auto found = methodIndex.constFind(method);
             if (found == methodIndex.constEnd()) {
                 found = methodIndex.insert(method, methods.size());
@@ -96,7 +88,7 @@ ShiftCloseReport ShiftCloseReport::fromInvoices(const std::vector<PosInvoice>& i
                 entry.label = line.label->trimmed();
             entry.total = addChecked(entry.total, shareOf(net, line.amountFils, total));
             entry.invoices.insert(invoice.localOfflineUuid);
-            cashSale = cashSale || method == QLatin1String("cash");
+            cashSale = cashSale || method == PaymentMethodCode::cash;
         }
 
         const Fils discount = addChecked(invoice.discountFils, invoice.couponDiscountFils);

@@ -75,14 +75,14 @@ QCoro::Task<std::optional<PosPaymentDevice>> PaymentDeviceService::deviceForMeth
 QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
     requireSetupPermission();
     const QString name = setup.name.trimmed();
-    const QString host = PosPaymentDevice::normalizeHost(setup.host);
+    PosPaymentDevice::normalizeHost(setup.host);
     if (name.isEmpty())
         throw AppException(TableText{screenKey("paymentDeviceNameRequired")}, AppExceptionType::validation,
                            std::nullopt, nameRequired);
-    if (setup.port < 1 || setup.port > 65535) {
-        throw AppException(TableText{screenKey("paymentDevicePortInvalid")}, AppExceptionType::validation,
-                           std::nullopt, portInvalid);
-    }
+    // A port typed with the host is the port, and must be the setup's when that names one too.
+    const PosPaymentDevice::Address address =
+        PosPaymentDevice::readAddress(setup.host, setup.port != 0 ? QString::number(setup.port) : QString());
+    const QString host = address.host;
     const QString scheme = setup.scheme.trimmed().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         throw AppException(TableText{screenKey("paymentDeviceSchemeInvalid")}, AppExceptionType::validation,
@@ -96,13 +96,13 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
     } else {
         // Saving a scanned address again updates the device already kept for it.
         const auto same = std::find_if(listed.begin(), listed.end(), [&](const PosPaymentDevice& other) {
-            return other.host.trimmed().toLower() == host.toLower() && other.port == setup.port;
+            return other.host.trimmed().toLower() == host.toLower() && other.port == address.port;
         });
         device.id = same != listed.end() ? same->id : uuidV4();
     }
     device.name = name;
     device.host = host;
-    device.port = setup.port;
+    device.port = address.port;
     device.scheme = scheme;
     device.basePath = PosPaymentDevice::normalizeBasePath(setup.basePath);
     const QString token = setup.apiToken.value_or(QString()).trimmed();

@@ -48,7 +48,7 @@ public:
         QStringLiteral("payment_device_setup_permission_required");
     // The codes of the set-up's other refusals, for a screen to say them in its language.
     static inline const QString nameRequired = QStringLiteral("payment_device_name_required");
-    static inline const QString portInvalid = QStringLiteral("payment_device_port_invalid");
+    static inline const QString portInvalid = PosPaymentDevice::portInvalid;
     static inline const QString schemeInvalid = QStringLiteral("payment_device_scheme_invalid");
     static inline const QString certificateInvalid = QStringLiteral("payment_device_certificate_invalid");
 

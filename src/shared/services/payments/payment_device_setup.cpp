@@ -12,7 +12,10 @@ PaymentDeviceDraft PaymentDeviceDraft::initial(const std::optional<PosPaymentDev
     PaymentDeviceDraft draft;
     if (existing) {
         draft.name = existing->name;
-        draft.host = existing->host;
+        // An IPv6 literal stored without its brackets is written with them, so its port stays its own.
+        const bool bareV6 =
+            existing->host.contains(QLatin1Char(':')) && !existing->host.startsWith(QLatin1Char('['));
+        draft.host = bareV6 ? QLatin1Char('[') + existing->host + QLatin1Char(']') : existing->host;
         draft.portText = QString::number(existing->port);
         draft.scheme = existing->scheme;
         draft.basePath = existing->basePath;
@@ -34,6 +37,10 @@ std::optional<int> PaymentDeviceDraft::port() const {
     return value;
 }
 
+PosPaymentDevice::Address PaymentDeviceDraft::address() const {
+    return PosPaymentDevice::readAddress(host, portText);
+}
+
 bool PaymentDeviceDraft::sendsTokenInClear() const {
     return scheme.trimmed().toLower() == QLatin1String("http") && !apiToken.trimmed().isEmpty();
 }
@@ -46,8 +53,9 @@ PosPaymentDevice PaymentDeviceDraft::probeRecord(const std::optional<QString>& i
     PosPaymentDevice device;
     device.id = id.value_or(QStringLiteral("probe"));
     device.name = name.trimmed();
-    device.host = PosPaymentDevice::normalizeHost(host);
-    device.port = port().value_or(0);
+    const PosPaymentDevice::Address reached = address();
+    device.host = reached.host;
+    device.port = reached.port;
     device.scheme = scheme.trimmed().toLower();
     device.basePath = PosPaymentDevice::normalizeBasePath(basePath);
     const QString token = apiToken.trimmed();
@@ -68,11 +76,12 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceSetup::save(PaymentDeviceDraft draft,
                            AppExceptionType::validation, std::nullopt,
                            PaymentDeviceService::certificateInvalid);
     }
+    const PosPaymentDevice::Address address = draft.address();
     PaymentDeviceService::DeviceSetup setup;
     setup.id = id;
     setup.name = draft.name;
-    setup.host = draft.host;
-    setup.port = draft.port().value_or(0);
+    setup.host = address.host;
+    setup.port = address.port;
     setup.scheme = draft.scheme;
     setup.basePath = draft.basePath;
     setup.apiToken = draft.apiToken;
@@ -83,11 +92,11 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceSetup::save(PaymentDeviceDraft draft,
     // stay, and only what is new is added; the name is the one the person saved. An edit (with the
     // id) changes what the person changed.
     bool keepsAuthority = false;
-    if (!id && setup.port > 0) {
-        DiscoveredPaymentDevice address;
-        address.host = PosPaymentDevice::normalizeHost(draft.host);
-        address.port = setup.port;
-        auto matching = storedFor(address);
+    if (!id) {
+        DiscoveredPaymentDevice typed;
+        typed.host = address.host;
+        typed.port = address.port;
+        auto matching = storedFor(typed);
         const std::optional<PosPaymentDevice> stored = co_await std::move(matching);
         if (stored) {
             setup.id = stored->id;

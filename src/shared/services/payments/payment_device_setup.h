@@ -29,8 +29,11 @@ struct PaymentDeviceDraft {
                                       const std::optional<DiscoveredPaymentDevice>& found,
                                       const std::optional<QString>& keptAuthority = std::nullopt);
 
-    // A whole number from 1 to 65535, else none.
+    // The port field's: a whole number from 1 to 65535, else none.
     std::optional<int> port() const;
+    // The host and port the device is reached at: a port typed with the host counts
+    // (PosPaymentDevice::readAddress); throws its refusal.
+    PosPaymentDevice::Address address() const;
     // The token would go out readable: plain HTTP with a token set.
     bool sendsTokenInClear() const;
     bool authorityUnreadable() const; // text present that holds no certificate
@@ -44,7 +47,8 @@ class PaymentDeviceSetup {
 public:
     explicit PaymentDeviceSetup(std::shared_ptr<PaymentDeviceService> service);
 
-    // Checks the authority before anything is stored, saves the device, then keeps its authority
+    // Checks the address and the authority before anything is stored, saves the device at the
+    // draft's address (a port typed with the host counts), then keeps its authority
     // (a blank one forgets the authority kept before). Without an id, at the address (host and
     // port) of a stored device, it saves that device under the draft's name, keeping its token,
     // methods, authority and source and adding only what is new. Raises the service's validation

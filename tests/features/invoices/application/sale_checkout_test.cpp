@@ -200,6 +200,35 @@ TEST_F(SaleCheckoutTest, ASplitChargesOnlyTheLinkedLineAndKeepsTheTerminalsAnswe
     EXPECT_EQ(recorded[0].transactionId, "tx-1");
 }
 
+// A card method that the back-office added to the register is charged on the terminal linked to
+// it, as KNET is; a store's own method of another kind never goes to a terminal, linked or not.
+TEST_F(SaleCheckoutTest, ARegistersOwnCardMethodIsChargedOnItsTerminal) {
+    Json json = registerContext();
+    json["payment_methods"].push_back(
+        Json::parse(R"({"code":"bank_card","name_ar":"بطاقة البنك","name_en":"Bank card","kind":"card"})"));
+    json["payment_methods"].push_back(Json::parse(R"({"code":"talabat","name_en":"Talabat"})"));
+    context = PosBootstrap::fromJson(json);
+    PaymentDeviceService::DeviceSetup setup;
+    setup.name = "Counter terminal";
+    setup.host = "127.0.0.1";
+    setup.port = bridge.port();
+    setup.paymentMethods = {"knet", "card", "bank_card", "talabat"};
+    await(devices->save(setup));
+
+    ringUp();
+    const SaleCheckoutResult result =
+        submit(entryOf({"bank_card", "talabat"}, {{"bank_card", "10.000"}, {"talabat", "2.500"}}));
+
+    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{10'000}) << "only the card line";
+    ASSERT_EQ(bridge.requests.size(), 1u);
+    EXPECT_EQ(Json::parse(bridge.requests[0].body.toStdString())["payment_method"], "bank_card");
+    ASSERT_EQ(result.invoice->payments.size(), 2u);
+    EXPECT_EQ(result.invoice->payments[0].method, "bank_card");
+    EXPECT_EQ(result.invoice->payments[0].terminalTransactionId, "tx-1");
+    EXPECT_FALSE(result.invoice->payments[1].terminalStatus);
+}
+
 // Visa and Mastercard are both "card": two equal lines are two cards, and each is charged.
 TEST_F(SaleCheckoutTest, TwoEqualCardLinesAreChargedTwice) {
     ringUp();

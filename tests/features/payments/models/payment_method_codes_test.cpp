@@ -1,5 +1,7 @@
 #include "features/payments/models/payment_method_codes.h"
 
+#include "features/payments/models/pos_payment_method.h"
+
 #include "core/localization/translation_table.h"
 #include "support/qt_print.h"
 
@@ -65,6 +67,42 @@ TEST(PaymentMethods, NamesKindsAndListsComeFromTheOneTable) {
     EXPECT_TRUE(PaymentMethods::isStandard(QStringLiteral("MIXED")));
     EXPECT_FALSE(PaymentMethods::isStandard(QStringLiteral("knet_manual")));
     EXPECT_EQ(PaymentMethods::standardOf(QStringLiteral("gift")), nullptr);
+}
+
+// A register's own method (a code the table does not hold) is of the kind its record gives: a card
+// method that the back-office adds is one a terminal takes and one counted with the cards, as KNET
+// is. A standard code keeps the table's kind whatever its record says.
+TEST(PaymentMethods, ARegistersOwnMethodsAreOfTheKindTheirRecordsGive) {
+    const std::vector<PosPaymentMethod> methods = PosPaymentMethod::listOf(Json::parse(R"([
+        {"code": "cash", "name_ar": "نقدي", "name_en": "Cash"},
+        {"code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"},
+        {"code": "Amex", "kind": " CARD "},
+        {"code": "talabat", "name_en": "Talabat"},
+        {"code": "cash_usd", "is_cash": true},
+        {"code": "card", "kind": "cash"},
+        {"code": "old_card", "kind": "card", "is_active": false},
+        {"name_en": "no code", "kind": "card"}
+    ])"));
+    struct Case {
+        const char* code;
+        PaymentKind kind;
+        bool withCards;
+    };
+    for (const Case& c :
+         {Case{"bank_card", PaymentKind::card, true}, Case{" BANK_CARD ", PaymentKind::card, true},
+          Case{"amex", PaymentKind::card, true}, Case{"old_card", PaymentKind::card, true},
+          Case{"talabat", PaymentKind::other, false}, Case{"cash_usd", PaymentKind::cash, false},
+          Case{"card", PaymentKind::card, true}, Case{"knet", PaymentKind::card, true},
+          Case{"other", PaymentKind::other, true}, Case{"cash", PaymentKind::cash, false},
+          Case{"mixed", PaymentKind::mixed, false}, Case{"voucher", PaymentKind::other, false}}) {
+        const QString code = QString::fromLatin1(c.code);
+        EXPECT_EQ(PaymentMethods::kindOf(code, methods), c.kind) << c.code;
+        EXPECT_EQ(PaymentMethods::countedWithCards(code, methods), c.withCards) << c.code;
+    }
+    EXPECT_EQ(PaymentMethods::cardMethods(methods), (QStringList{"knet", "card", "bank_card", "amex"}))
+        << "an inactive method is offered nowhere";
+    EXPECT_EQ(PaymentMethods::cardMethods({}), (QStringList{"knet", "card"}));
+    EXPECT_EQ(PaymentMethods::kindOf(QStringLiteral("bank_card"), {}), PaymentKind::other);
 }
 
 // A tender line's own label shows where its script fits the language; a store's own method always

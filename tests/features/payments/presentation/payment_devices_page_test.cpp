@@ -2,6 +2,7 @@
 
 #include "shared/ui/widgets/app_badge.h"
 #include "shared/ui/widgets/app_toast.h"
+#include "shared/ui/widgets/bidi_text.h"
 #include "shared/ui/widgets/pos_topbar.h"
 #include "support/back_office_page_fixture.h"
 #include "support/bidi_layout.h"
@@ -45,6 +46,11 @@ protected:
         shown<QAbstractButton>(QStringLiteral("PaymentDevicesAdd"))->click();
         waitUntil([&] { return dialog() != nullptr; });
         return dialog();
+    }
+    // The page opened in `language` by the manager, with the dialog of a new device on it.
+    PaymentDeviceDialog* openAddDialogIn(const char* language) {
+        open(QStringLiteral("/settings/payment-devices"), manager, language);
+        return devicesPage() ? openAddDialog() : nullptr;
     }
     // Fills the dialog for the bridge; the scheme is left as the dialog chose it.
     void fill(PaymentDeviceDialog* d, const QString& name, bool knet, bool card, const QString& token = {}) {
@@ -511,8 +517,100 @@ TEST_F(PaymentDevicesUi, TheConnectionTestSpeaksThePagesLanguage) {
     }
 }
 
+// A port typed with the host is the port: beside another port in the port field the dialog
+// refuses it with both ports named in the page's language, tests and saves nothing; with the port
+// field emptied it takes the port typed.
+TEST_F(PaymentDevicesUi, APortTypedWithTheHostIsTakenOrRefused) {
+    const QString port = QString::number(bridge.port());
+    const struct {
+        const char* language;
+        QString refusal;
+    } cases[] = {
+        {"en",
+         QStringLiteral("The address says port %1 and the port field says 443: keep one of them").arg(port)},
+        {"ar", QStringLiteral("العنوان يذكر المنفذ %1 وحقل المنفذ يذكر 443: أبقِ أحدهما").arg(port)},
+    };
+    std::size_t stored = 0;
+    for (const auto& c : cases) {
+        PaymentDeviceDialog* d = openAddDialogIn(c.language);
+        ASSERT_NE(d, nullptr) << c.language;
+        PaymentDevicesPage* page = devicesPage();
+        const QString name = QStringLiteral("Front %1").arg(QString::fromLatin1(c.language));
+        fill(d, name, true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        d->hostField()->setText(QStringLiteral("127.0.0.1:") + port);
+        d->portField()->setText(QStringLiteral("443"));
+        d->testButton()->click();
+        EXPECT_EQ(d->portError(), ownDirectionIsland(c.refusal)) << c.language;
+        EXPECT_EQ(d->hostError(), QString());
+        d->saveButton()->click();
+        EXPECT_EQ(d->portError(), ownDirectionIsland(c.refusal)) << c.language;
+        settleUi();
+        EXPECT_EQ(page->storedDevices().size(), stored) << "nothing saved";
+        ASSERT_EQ(dialog(), d) << "the dialog stays open";
+        EXPECT_TRUE(bridge.requests.empty()) << "nothing tested";
+
+        d->portField()->clear();
+        d->testButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); })) << c.language;
+        EXPECT_EQ(d->portError(), QString());
+        ASSERT_EQ(bridge.requests.size(), 1u) << "the port typed with the host was reached";
+        bridge.requests.clear();
+        d->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
+        ++stored;
+        const auto device = std::find_if(page->storedDevices().begin(), page->storedDevices().end(),
+                                         [&](const PosPaymentDevice& one) { return one.name == name; });
+        ASSERT_NE(device, page->storedDevices().end());
+        EXPECT_EQ(device->host, "127.0.0.1");
+        EXPECT_EQ(device->port, bridge.port());
+    }
+}
+
+// A card method that the back-office added to the register can be linked to a terminal: the dialog
+// offers it after KNET and card under its own name in the page's language (a method of another
+// kind is not offered), and the saved device shows it and serves it.
+TEST_F(PaymentDevicesUi, ARegistersOwnCardMethodCanBeLinked) {
+    backoffice->state().paymentMethods.push_back(BackofficeJson::parse(
+        R"({"id": 44, "code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"})"));
+    backoffice->state().paymentMethods.push_back(
+        BackofficeJson::parse(R"({"id": 45, "code": "talabat", "name_ar": "طلبات", "name_en": "Talabat"})"));
+    const struct {
+        const char* language;
+        QStringList offered;
+        QString bankCard;
+    } cases[] = {
+        {"en", {"KNET", "Card", "Bank card"}, QStringLiteral("Bank card")},
+        {"ar", {"كي نت", "بطاقة", "بطاقة البنك"}, QStringLiteral("بطاقة البنك")},
+    };
+    for (const auto& c : cases) {
+        PaymentDeviceDialog* d = openAddDialogIn(c.language);
+        ASSERT_NE(d, nullptr) << c.language;
+        QStringList offered;
+        for (QCheckBox* box : d->findChildren<QCheckBox*>(QStringLiteral("PaymentDeviceMethod")))
+            offered << box->text();
+        EXPECT_EQ(offered, c.offered) << c.language;
+        const QString name = QStringLiteral("Bank terminal %1").arg(QString::fromLatin1(c.language));
+        fill(d, name, false, false);
+        ASSERT_NE(d->methodBox(QStringLiteral("bank_card")), nullptr);
+        d->methodBox(QStringLiteral("bank_card"))->setChecked(true);
+        d->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
+        EXPECT_TRUE(chipsOf(cardNamed(name)).contains(c.bankCard))
+            << chipsOf(cardNamed(name)).join(", ").toStdString();
+        const std::optional<PosPaymentDevice> serving =
+            await(terminal->container.read(paymentDeviceServiceProvider)
+                      ->deviceForMethod(QStringLiteral("bank_card")));
+        ASSERT_TRUE(serving.has_value());
+        EXPECT_EQ(serving->name, name);
+    }
+}
+
 TEST_F(PaymentDevicesUi, Screenshots) {
     const ScopedAppTheme theme;
+    // The register has a card method of its own besides KNET and card.
+    backoffice->state().paymentMethods.push_back(BackofficeJson::parse(
+        R"({"id": 44, "code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"})"));
     for (const char* language : {"ar", "en"}) {
         open(QStringLiteral("/settings/payment-devices"), manager, language);
         PaymentDevicesPage* page = devicesPage();
@@ -524,6 +622,7 @@ TEST_F(PaymentDevicesUi, Screenshots) {
             ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 1; }));
             d = openAddDialog();
             fill(d, QStringLiteral("جهاز البطاقات"), false, true);
+            d->methodBox(QStringLiteral("bank_card"))->setChecked(true);
             d->hostField()->setText(QStringLiteral("192.168.1.40"));
             d->saveButton()->click();
             ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
@@ -535,8 +634,15 @@ TEST_F(PaymentDevicesUi, Screenshots) {
         ASSERT_NE(d, nullptr);
         shoot(QStringLiteral("payment_device_dialog_%1").arg(QString::fromLatin1(language)));
         // The lower fields: the certificate authority with its hint, and the linked methods.
-        d->contentScroll()->ensureWidgetVisible(d->cardBox());
+        d->contentScroll()->ensureWidgetVisible(d->methodBox(QStringLiteral("bank_card")));
         shoot(QStringLiteral("payment_device_dialog_authority_%1").arg(QString::fromLatin1(language)));
+        // A port typed with the host that the port field contradicts.
+        d->nameField()->setText(QStringLiteral("Counter"));
+        d->hostField()->setText(QStringLiteral("192.168.1.20:9100"));
+        d->saveButton()->click();
+        ASSERT_FALSE(d->portError().isEmpty());
+        d->contentScroll()->verticalScrollBar()->setValue(0);
+        shoot(QStringLiteral("payment_device_dialog_ports_%1").arg(QString::fromLatin1(language)));
         dialog()->reject();
     }
 }

@@ -229,6 +229,36 @@ TEST_F(PrinterDialogUi, TheConnectionTestSpeaksOfTheRealPrinterAndAKindChangeCle
     EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("PrinterTestMessage"))->isVisible());
 }
 
+// A port typed with the address is the printer's port, read as the payment-devices page reads it:
+// Arabic digits and dots and an IPv6 literal in its brackets are taken; digits of another script and
+// a port out of range are refused with the page's words.
+TEST_F(PrinterDialogUi, APortTypedWithTheAddressIsThePrintersPort) {
+    const struct {
+        const char* typed;
+        const char* stored;
+        const char* error;
+    } cases[] = {
+        {"١٢٧٫٠٫٠٫١:٩١٠١", "tcp://127.0.0.1:9101", ""},
+        {"[::1]:9101", "tcp://[::1]:9101", ""},
+        {"127.0.0.1:９１０１", "", "Enter a valid IP address for the printer"},
+        {"127.0.0.1:70000", "", "The printer port is not valid"},
+    };
+    for (const auto& c : cases) {
+        PrinterDialog* dialog = open();
+        dialog->nameField()->setText(QStringLiteral("Front"));
+        dialog->connectionField()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(dialog->validate(), *c.error == '\0') << c.typed;
+        EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), QString::fromUtf8(c.error)) << c.typed;
+        if (*c.stored) {
+            const PrinterFormat::PrinterDraft draft = dialog->currentDraft();
+            EXPECT_EQ(PrinterDiscoveryService::normalizeConnectionUri(draft.type, draft.connection),
+                      QString::fromLatin1(c.stored))
+                << c.typed;
+        }
+        dialog->reject();
+    }
+}
+
 // What the connection check and the connection test say is in the dialog's language, at the start
 // edge of its reading direction.
 TEST_F(PrinterDialogUi, ConnectionMessagesSpeakTheDialogsLanguage) {

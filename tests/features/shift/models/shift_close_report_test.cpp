@@ -170,6 +170,29 @@ TEST(ShiftCloseReport, ADayInBothLanguagesOnTheTerminalsOwnMethodsIsOneRowPerMet
     EXPECT_EQ(report.cashSaleCount, 3);
 }
 
+// A card method the back-office added to the register is one row under its code, whichever
+// language each sale was rung up in, named as the first sale named it.
+TEST(ShiftCloseReport, ARegistersOwnCardMethodIsOneRowUnderItsCode) {
+    const std::vector<PosPaymentMethod> methods = PosPaymentMethod::listOf(Json::parse(R"([
+        {"code": "cash", "name_ar": "نقدي", "name_en": "Cash"},
+        {"code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"}])"));
+    std::vector<PosInvoice> day;
+    for (const bool arabic : {true, false}) {
+        TenderEntry entry;
+        entry.selected = {QStringLiteral("cash"), QStringLiteral("bank_card")};
+        entry.amountTexts = {{QStringLiteral("cash"), QStringLiteral("0.400")},
+                             {QStringLiteral("bank_card"), QStringLiteral("0.600")}};
+        const PaymentCapture paid =
+            PaymentStateMachine::multiple(SaleCheckout::tenderLines(methods, entry, 1'000, arabic), 1'000);
+        day.push_back(invoice(arabic ? "ar" : "en", 1'000, paid.payments));
+    }
+    const ShiftCloseReport report = ShiftCloseReport::fromInvoices(day);
+    ASSERT_EQ(report.paymentLines.size(), 2u);
+    EXPECT_EQ(report.paymentLines[0],
+              (ShiftPaymentSummary{"bank_card", QStringLiteral("بطاقة البنك"), 2, 1'200}));
+    EXPECT_EQ(report.paymentLines[1], (ShiftPaymentSummary{"cash", std::nullopt, 2, 800}));
+}
+
 TEST(ShiftCloseReport, RefusesFiguresItCannotCompute) {
     EXPECT_THROW(ShiftCloseReport::fromInvoices({invoice("a", 100, {}), invoice("n", -1, {})}),
                  std::invalid_argument);

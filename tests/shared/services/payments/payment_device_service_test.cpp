@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
+#include "core/utils/lan_address.h"
 #include "support/app_failure.h"
 #include "support/async_test.h"
 #include "support/fake_payment_bridge.h"
@@ -198,6 +199,11 @@ TEST_F(PaymentDeviceServiceTest, SaveHandsMethodsOverAndReusesAddress) {
     setup.scheme = " HTTPS ";
     setup.paymentMethods = {"KNET", "visa"};
     setup.source = "lan_scan";
+    const std::optional<AppException> twoPorts = failureOf(service.save(setup));
+    ASSERT_TRUE(twoPorts.has_value()) << "a port typed with the host is never dropped";
+    EXPECT_EQ(twoPorts->code(), QString::fromLatin1(LanAddress::portsDisagree));
+    EXPECT_EQ(await(service.devices()).size(), 1u) << "nothing saved";
+    setup.host = "  HTTPS://10.0.0.2:8443/v1  ";
     const PosPaymentDevice saved = await(service.save(setup));
     EXPECT_EQ(saved.host, "10.0.0.2");
     EXPECT_EQ(saved.name, "New");

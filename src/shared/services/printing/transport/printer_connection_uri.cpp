@@ -37,10 +37,6 @@ bool isAuthorityChar(QChar c) {
     return isUnreserved(c) || extra.contains(c);
 }
 
-bool isAllDigits(const QString& text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -115,39 +111,9 @@ std::vector<std::pair<QString, QString>> PrinterConnectionUri::queryParameters()
 }
 
 std::optional<PrinterHostPort> PrinterHostPort::fromAuthority(const QString& authority) {
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    const QString hostPort = at < 0 ? authority : authority.mid(at + 1);
-    PrinterHostPort result;
-    QString portText;
-    bool hasPort = false;
-    if (hostPort.startsWith(QLatin1Char('['))) {
-        const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
-        if (close < 0) return std::nullopt;
-        const QString literal = hostPort.mid(1, close - 1);
-        static const QRegularExpression v6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
-        if (!v6.match(literal).hasMatch()) return std::nullopt;
-        result.host = hostPort.left(close + 1).toLower();
-        const QString after = hostPort.mid(close + 1);
-        if (!after.isEmpty()) {
-            if (!after.startsWith(QLatin1Char(':'))) return std::nullopt;
-            hasPort = true;
-            portText = after.mid(1);
-        }
-    } else {
-        const qsizetype colon = hostPort.indexOf(QLatin1Char(':'));
-        const QString host = colon < 0 ? hostPort : hostPort.left(colon);
-        if (!std::all_of(host.begin(), host.end(), isUnreserved)) return std::nullopt;
-        result.host = host.toLower();
-        if (colon >= 0) {
-            hasPort = true;
-            portText = hostPort.mid(colon + 1);
-        }
-    }
-    if (hasPort && !portText.isEmpty()) {
-        if (!isAllDigits(portText)) return std::nullopt;
-        result.portDigits = portText;
-    }
-    return result;
+    const std::optional<LanAddress::HostAndPort> split = LanAddress::splitAuthority(authority);
+    if (!split) return std::nullopt;
+    return PrinterHostPort{split->host, split->portDigits};
 }
 
 std::optional<qint64> PrinterHostPort::portValue() const {
@@ -229,31 +195,24 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
                           PrinterConnectionProblem::required);
 
     if (type == QLatin1String("network")) {
-        text = LanAddress::typedText(text);
-        if (!text.contains(QLatin1String("://"))) text = QStringLiteral("tcp://") + text;
-        const auto uri = PrinterConnectionUri::parse(text);
-        const auto hostPort =
-            uri && uri->hasAuthority ? PrinterHostPort::fromAuthority(uri->authority) : std::nullopt;
-        if (!hostPort || hostPort->host.isEmpty())
+        // The address as the payment-device page reads it: a port typed with the host is the port.
+        const LanAddress::AddressReading address = LanAddress::readAddress(text);
+        if (address.problem == LanAddress::unreadable)
             throw formatError(TableText{screenKey("settingsPrinterHostInvalid")},
                               PrinterConnectionProblem::hostInvalid);
         static const QStringList tcpSchemes{QStringLiteral("tcp"), QStringLiteral("socket"),
                                             QStringLiteral("network")};
-        if (!tcpSchemes.contains(uri->scheme)) {
+        if (!address.scheme.isEmpty() && !tcpSchemes.contains(address.scheme)) {
             throw formatError(TableText{screenKey("settingsPrinterTcpRequired")},
                               PrinterConnectionProblem::tcpRequired);
         }
-        qint64 port = 9100;
-        if (hostPort->portDigits) {
-            // Digits too many to read are out of range as well.
-            port = hostPort->portValue().value_or(0);
-            if (port < 1 || port > 65535)
-                throw formatError(TableText{screenKey("settingsPrinterPortInvalid")},
-                                  PrinterConnectionProblem::portInvalid);
-        }
+        if (address.problem == LanAddress::portInvalid)
+            throw formatError(TableText{screenKey("settingsPrinterPortInvalid")},
+                              PrinterConnectionProblem::portInvalid);
+        if (!address.ok()) throw formatError(*address.reason, address.problem);
         // The address the transport will connect to, so the stored one is the one used.
-        return QStringLiteral("tcp://") + LanAddress::hostToUse(hostPort->host) + QLatin1Char(':') +
-               QString::number(port);
+        return QStringLiteral("tcp://") + address.host + QLatin1Char(':') +
+               QString::number(address.port.value_or(9100));
     }
     if (type == QLatin1String("usb")) {
         if (text.startsWith(QLatin1String("usb://"), Qt::CaseInsensitive)) return text;

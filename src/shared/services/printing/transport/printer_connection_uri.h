@@ -54,8 +54,9 @@ inline constexpr const char* kindUnsupported = "printer_kind_unsupported";
 } // namespace PrinterConnectionProblem
 
 // The stored address for a connection text typed for a connection type ("network", "usb",
-// "bluetooth"). A network address is read as LanAddress reads it (Arabic digits and separators,
-// zero-padded numbers in decimal) and stored as it will be used. Fails with an AppException
+// "bluetooth"). A network address is read as LanAddress::readAddress reads it (Arabic digits and
+// separators, zero-padded numbers in decimal, a port typed with the host; 9100 when none is) and
+// stored as it will be used. Fails with an AppException
 // (validation) whose message is the Arabic text and whose code is one of PrinterConnectionProblem,
 // or one of LanAddress's codes for numbers that make no address.
 QString normalizeConnectionUri(const QString& connectionType, const QString& connectionText);
