@@ -23,6 +23,21 @@ std::optional<SaleRecoveryNotice> noticeOf(const OfflineStoreEntry& entry) {
     return notice;
 }
 
+// A notice of the earlier collection, which kept two flags where the ledger keeps the receipt's
+// state: queued again after the restart, gone to the printer before the stop, or not queued at all.
+SaleRecoveryNotice earlierNoticeOf(const OfflineStoreEntry& entry) {
+    SaleRecoveryNotice notice;
+    notice.invoiceUuid = JsonRead::text(entry.value, {"invoice_uuid"}).value_or(entry.key);
+    notice.order = JsonRead::text(entry.value, {"order"});
+    const bool queued = JsonRead::boolean(entry.value, {"receipt_queued"}).value_or(true);
+    const bool sentBeforeStop = JsonRead::boolean(entry.value, {"receipt_sent_before_stop"}).value_or(false);
+    notice.receipt = queued           ? PaperState::printsByItself
+                     : sentBeforeStop ? PaperState::mayHavePrinted
+                                      : PaperState::waitsForSomeone;
+    notice.createdAt = JsonRead::time(entry.value, {"created_at"}).value_or(UtcTime());
+    return notice;
+}
+
 } // namespace
 
 SaleRecoveryNotice SaleRecoveryNotice::fromJson(const Json& record) {
@@ -94,6 +109,8 @@ QCoro::Task<std::vector<SaleRecoveryNotice>> OwedSaleSteps::notices() {
     for (const OfflineStoreEntry& entry : co_await _store->getAllEntries(collection)) {
         if (std::optional<SaleRecoveryNotice> notice = noticeOf(entry)) notices.push_back(std::move(*notice));
     }
+    for (const OfflineStoreEntry& entry : co_await _store->getAllEntries(earlierNoticesCollection))
+        notices.push_back(earlierNoticeOf(entry));
     std::stable_sort(
         notices.begin(), notices.end(),
         [](const SaleRecoveryNotice& a, const SaleRecoveryNotice& b) { return a.createdAt < b.createdAt; });
@@ -101,6 +118,7 @@ QCoro::Task<std::vector<SaleRecoveryNotice>> OwedSaleSteps::notices() {
 }
 
 QCoro::Task<> OwedSaleSteps::shown(QString invoiceUuid) {
+    co_await _store->remove(earlierNoticesCollection, invoiceUuid);
     const std::optional<Json> stored = co_await _store->get(collection, invoiceUuid);
     // Only a told notice goes: a step owed again meanwhile stays owed.
     if (!stored || !noticeOf({invoiceUuid, *stored})) co_return;

@@ -41,6 +41,9 @@ struct SaleRecoveryNotice {
 class OwedSaleSteps {
 public:
     static inline const QString collection = QStringLiteral("sale_post_sale_owed");
+    // Where notices were kept before they moved into the ledger ("receipt_queued" and
+    // "receipt_sent_before_stop" flags): still told once, then removed.
+    static inline const QString earlierNoticesCollection = QStringLiteral("sale_recovery_notices");
 
     explicit OwedSaleSteps(std::shared_ptr<OfflineStore> store,
                            std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
@@ -53,7 +56,8 @@ public:
     // The step ran: its record goes, or holds `notice` (dated now) until it was shown.
     QCoro::Task<> settle(QString invoiceUuid, std::optional<SaleRecoveryNotice> notice = std::nullopt);
 
-    // The notices of settled steps not yet shown, oldest first.
+    // The notices of settled steps not yet shown (and those kept in the earlier collection), oldest
+    // first.
     QCoro::Task<std::vector<SaleRecoveryNotice>> notices();
     // The notice was shown: it is not told again.
     QCoro::Task<> shown(QString invoiceUuid);
