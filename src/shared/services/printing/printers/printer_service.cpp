@@ -372,8 +372,8 @@ QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json pr
     print.available = co_await availablePrinters(std::move(printers));
     print.printer = defaultPrinter(print.available, QStringLiteral("customer"));
     print.context = co_await receiptContext();
-    print.settings = ReceiptSettings::overlay(print.context.settings,
-                                              print.printer ? print.printer->settings() : Json::object());
+    print.settings = ReceiptSettings::withPrinter(print.context.settings,
+                                                  print.printer ? print.printer->settings() : Json::object());
     co_return print;
 }
 
@@ -458,7 +458,7 @@ PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosP
     // the receipt printer's, which is that printer's choice, not this one's. Read once, and only then.
     std::optional<Json> storeSettings;
     for (const auto& [printer, groupLines] : groups) {
-        Json ticketSettings = ReceiptSettings::overlay(settings, printer.settings());
+        Json ticketSettings = ReceiptSettings::withPrinter(settings, printer.settings());
         if (!namesKitchenLanguage(printer) && !storeSettings)
             storeSettings = (co_await receiptContext()).settings;
         ticketSettings["kitchen_language"] =
@@ -543,7 +543,7 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Jso
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueTest(PosPrinter printer) {
     const ReceiptContext context = co_await receiptContext();
-    const Json settings = ReceiptSettings::overlay(context.settings, printer.settings());
+    const Json settings = ReceiptSettings::withPrinter(context.settings, printer.settings());
     co_return co_await storeJob(newJob(_uuid(), QStringLiteral("test_print"), std::nullopt, printer,
                                        PrintJobPayloads::testJob(printer, settings), 1),
                                 Write::plain);

@@ -6,6 +6,7 @@
 #include "core/utils/serial_chain.h"
 #include "core/utils/wake_signal.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "shared/services/printing/documents/printer_paper.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/printers/pos_printer.h"
@@ -59,17 +60,6 @@ AppException asNotSent(const std::exception& error) {
     return AppException(app ? app->message() : QString::fromUtf8(error.what()),
                         app ? app->type() : AppExceptionType::unknown, std::nullopt,
                         TcpPrinterTransport::notSentCode());
-}
-
-// The job's settings with the paper of its printer as set up now written over them, as a job made
-// now would get it: the picture is never wider than the head it goes to.
-Json onPrinterPaperNow(Json settings, const PosPrinter& printerNow) {
-    const Json& own = printerNow.settings();
-    if (!own.is_object()) return settings;
-    for (const char* key : {"paper_width_mm", "paper_size"}) {
-        if (const auto value = own.find(key); value != own.end()) settings[key] = *value;
-    }
-    return settings;
 }
 
 // The outcome of a channel call that may outlive the wait for it.
@@ -263,7 +253,8 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
     if (_options.printerNow && !printer.id().isEmpty()) {
         auto lookingUp = _options.printerNow(printer.id());
         if (const std::optional<PosPrinter> now = co_await std::move(lookingUp))
-            payload["receipt_settings"] = onPrinterPaperNow(map(member(payload, "receipt_settings")), *now);
+            payload["receipt_settings"] =
+                PrinterPaper::withPaperOf(map(member(payload, "receipt_settings")), now->settings());
     }
 
     std::optional<QByteArray> logo;

@@ -895,3 +895,76 @@ TEST_F(PrintRunTest, KitchenTicketsPrintInTheirOwnPrintersLanguage) {
         }
     }
 }
+
+namespace {
+
+Json printerAt(const char* id, const char* name, const FakeThermalPrinter& printer, Json settings) {
+    return printfx::printer(id, name, std::move(settings),
+                            QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()).toUtf8().constData());
+}
+
+} // namespace
+
+// What a job's picture is drawn for is read one way, when the job is made and when it is redrawn for
+// its printer as it is now: a printer's paper is the paper its own settings name, whichever of the two
+// keys they use, never a width of one set-up beside the size of another. A printer whose record now
+// names only "paper_size" (the register's form) gets a picture of that size; a kitchen printer naming
+// only its size gets tickets of that size whatever width the receipt printer names.
+TEST_F(PrintRunTest, APrintersPaperIsReadOneWayWhenAJobIsMadeAndWhenItIsRedrawn) {
+    struct Case {
+        const char* why;
+        const char* madeWith;   // the job's frozen settings
+        const char* printerNow; // the printer's settings as it prints
+        int dots;
+    };
+    const Case cases[] = {
+        {"made at 80 mm by width, now 58 mm by size", R"({"paper_width_mm":80,"paper_size":"80mm"})",
+         R"({"paper_size":"58mm"})", 384},
+        {"made at 58 mm by width, now 80 mm by size", R"({"paper_width_mm":58,"paper_size":"58mm"})",
+         R"({"paper_size":"80mm"})", 576},
+        {"made at 58 mm by size, now 80 mm by width", R"({"paper_size":"58mm"})", R"({"paper_width_mm":80})",
+         576},
+        {"the printer now names no paper: as made", R"({"paper_width_mm":58,"paper_size":"58mm"})",
+         R"({"usage":"customer"})", 384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Json printerNow = Json::parse(c.printerNow);
+        PrintRunOptions options;
+        options.printerNow = [printerNow, this](QString id) -> QCoro::Task<std::optional<PosPrinter>> {
+            Json now = printerWithUri(printerUri());
+            now["id"] = id;
+            now["settings_json"] = printerNow;
+            co_return PosPrinter::fromJson(now);
+        };
+        auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+        Json payload = test::receiptPayload("en");
+        payload["receipt_settings"].erase("paper_size");
+        const Json madeWith = Json::parse(c.madeWith);
+        for (const auto& [key, value] : madeWith.items())
+            payload["receipt_settings"][key] = value;
+        addJob(printerWithUri(printerUri()), 1, "receipt", payload);
+        const int before = printer.jobs().size();
+        EXPECT_EQ(await(run->printPendingJobs()), 1);
+        ASSERT_TRUE(printer.waitForJobs(before + 1));
+        const DecodedEscPos printed = DecodedEscPos::decode(printer.jobs().back());
+        ASSERT_TRUE(printed.ok) << printed.error.toStdString();
+        EXPECT_EQ(printed.widthDots, c.dots);
+    }
+
+    // Made now: the kitchen printer names its paper by size only, the receipt printer by width.
+    FakeThermalPrinter kitchen;
+    const Json printers = Json::array(
+        {printfx::printer("front", "Front",
+                          Json{{"usage", "customer"}, {"paper_width_mm", 80}, {"paper_size", "80mm"}},
+                          printerUri().toUtf8().constData()),
+         printerAt("pass", "Pass", kitchen, Json{{"usage", "kitchen"}, {"paper_size", "58mm"}})});
+    PrinterService service(store, uuidV4, clock);
+    await(
+        service.enqueueReceipt(printers, PrintableInvoice(printfx::invoice("paper-made-now"), std::nullopt)));
+    EXPECT_EQ(await(makeRun()->printPendingJobs()), 2);
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    const DecodedEscPos ticket = DecodedEscPos::decode(kitchen.jobs()[0]);
+    ASSERT_TRUE(ticket.ok) << ticket.error.toStdString();
+    EXPECT_EQ(ticket.widthDots, 384) << "the kitchen printer's own paper";
+}
