@@ -509,19 +509,23 @@ QCoro::Task<std::optional<LocalPrintJob>> PrinterService::unprintedReceipt(QStri
                                                                            QString printerId) {
     const QString id = QStringLiteral("receipt:") + invoiceUuid + QLatin1Char(':') + printerId;
     auto jobs = std::make_shared<PrintJobStore>(_store, _clock);
-    QCoro::Task<std::optional<LocalPrintJob>> taken =
-        jobWriteChain().run([jobs, id]() -> QCoro::Task<std::optional<LocalPrintJob>> {
-            std::optional<LocalPrintJob> receipt = co_await jobs->find(id);
-            if (!receipt) co_return std::nullopt;
-            if (receipt->status == LocalPrintJobStatus::pending) co_return receipt;
-            // Failed before a byte left: nothing printed, so it is still the receipt to print.
-            if (receipt->status != LocalPrintJobStatus::failed || receipt->uncertainResult)
-                co_return std::nullopt;
-            receipt = PrintRun::resetForRetry(*receipt);
-            co_await jobs->put(*receipt);
-            co_return receipt;
+    const auto stillTheReceipt = [](const LocalPrintJob& receipt) {
+        // Failed before a byte left: nothing printed, so it is still the receipt to print.
+        return receipt.status == LocalPrintJobStatus::failed && !receipt.uncertainResult;
+    };
+    std::optional<LocalPrintJob> receipt = co_await jobs->find(id);
+    if (receipt && receipt->status != LocalPrintJobStatus::pending && stillTheReceipt(*receipt)) {
+        // Taken back as one step on its printer's lane, so a run or a cancel in between is not undone.
+        auto taking = PrintRun::changeOnItsLane(jobs, id, [stillTheReceipt](LocalPrintJob stored) {
+            return stillTheReceipt(stored)
+                       ? std::optional<LocalPrintJob>(PrintRun::resetForRetry(std::move(stored)))
+                       : std::nullopt;
         });
-    co_return co_await std::move(taken);
+        co_await std::move(taking);
+        receipt = co_await jobs->find(id);
+    }
+    if (!receipt || receipt->status != LocalPrintJobStatus::pending) co_return std::nullopt;
+    co_return receipt;
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Json report, QString shiftId) {
