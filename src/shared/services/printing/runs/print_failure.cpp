@@ -96,7 +96,7 @@ bool isCode(const QString& text) {
 }
 
 // A text stored before codes, as its code; `other` with the text when no row knows it.
-PrintFailure fromStoredText(const QString& text) {
+PrintFailure failureOfStoredText(const QString& text) {
     for (const StoredText& stored : kStoredTexts) {
         const QString known = QString::fromUtf8(stored.text);
         if (!stored.valueName) {
@@ -164,7 +164,7 @@ Json PrintFailure::details() const {
 std::optional<PrintFailure> PrintFailure::ofJob(const LocalPrintJob& job) {
     const QString stored = job.lastError.value_or(QString()).trimmed();
     if (stored.isEmpty()) return std::nullopt;
-    if (!isCode(stored)) return fromStoredText(stored);
+    if (!isCode(stored)) return failureOfStoredText(stored);
     PrintFailure failure{stored};
     if (job.lastErrorValues.is_object()) failure.values = job.lastErrorValues;
     return failure;

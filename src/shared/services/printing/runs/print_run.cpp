@@ -32,7 +32,7 @@ AppException failure(const char* text, const char* code) {
                         PrintFailure{QString::fromLatin1(code)}.details());
 }
 
-QString failureText(const std::exception& error) {
+QString exceptionText(const std::exception& error) {
     if (const auto* app = dynamic_cast<const AppException*>(&error)) return app->message();
     return QString::fromUtf8(error.what());
 }
@@ -52,11 +52,11 @@ bool printerStopped(const std::exception& error) {
 // The same failure, known to have sent nothing (certain), or after part of the job went (uncertain).
 AppException asNotSent(const std::exception& error) {
     const auto* app = dynamic_cast<const AppException*>(&error);
-    return AppException(failureText(error), app ? app->type() : AppExceptionType::unknown, std::nullopt,
+    return AppException(exceptionText(error), app ? app->type() : AppExceptionType::unknown, std::nullopt,
                         TcpPrinterTransport::notSentCode(), PrintFailure::of(error).details());
 }
 AppException asSentInPart(const std::exception& error) {
-    return AppException(failureText(error), AppExceptionType::offline, std::nullopt, std::nullopt,
+    return AppException(exceptionText(error), AppExceptionType::offline, std::nullopt, std::nullopt,
                         PrintFailure::of(error).details());
 }
 

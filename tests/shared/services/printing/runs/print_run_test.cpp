@@ -899,7 +899,8 @@ Json longSale(const char* uuid, int lines) {
     return sale;
 }
 
-Json printerAt(const char* id, const char* name, const FakeThermalPrinter& printer, Json settings) {
+Json loopbackPrinterRecord(const char* id, const char* name, const FakeThermalPrinter& printer,
+                           Json settings) {
     return printfx::printer(id, name, std::move(settings),
                             QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()).toUtf8().constData());
 }
@@ -921,8 +922,9 @@ TEST_F(PrintRunTest, AStalledPrinterHoldsUpNoOtherPrintersJob) {
         FakeThermalPrinter& stalled = receiptStalls ? front : pass;
         FakeThermalPrinter& reading = receiptStalls ? pass : front;
         stalled.setMode(FakeThermalPrinter::Mode::stall);
-        const Json printers = Json::array({printerAt("front", "Front", front, Json{{"usage", "customer"}}),
-                                           printerAt("pass", "Pass", pass, Json{{"usage", "kitchen"}})});
+        const Json printers =
+            Json::array({loopbackPrinterRecord("front", "Front", front, Json{{"usage", "customer"}}),
+                         loopbackPrinterRecord("pass", "Pass", pass, Json{{"usage", "kitchen"}})});
         const std::string uuid = "stalled-sale-" + std::to_string(++sale);
         const PrintableInvoice invoice(longSale(uuid.c_str(), 30), QStringLiteral("1-0002%1").arg(sale));
         const std::vector<PosPrinter> available = await(service.availablePrinters(printers));
@@ -1071,7 +1073,7 @@ TEST_F(PrintRunTest, APrintersPaperIsReadOneWayWhenAJobIsMadeAndWhenItIsRedrawn)
         {printfx::printer("front", "Front",
                           Json{{"usage", "customer"}, {"paper_width_mm", 80}, {"paper_size", "80mm"}},
                           printerUri().toUtf8().constData()),
-         printerAt("pass", "Pass", kitchen, Json{{"usage", "kitchen"}, {"paper_size", "58mm"}})});
+         loopbackPrinterRecord("pass", "Pass", kitchen, Json{{"usage", "kitchen"}, {"paper_size", "58mm"}})});
     PrinterService service(store, uuidV4, clock);
     await(
         service.enqueueReceipt(printers, PrintableInvoice(printfx::invoice("paper-made-now"), std::nullopt)));
