@@ -153,7 +153,9 @@ TEST(PrintProblemsUi, UncertainAndCutOffPaperSendsSomeoneToThePrintQueue) {
     await(run->printPendingJobs());
     ASSERT_TRUE(waitUntil([&] { return app.toast().count(QLatin1Char('\n')) == 1; }))
         << app.toast().toStdString();
-    const QStringList lines = app.toast().split(QLatin1Char('\n'));
+    // The two printers print side by side: their failures come in either order.
+    QStringList lines = app.toast().split(QLatin1Char('\n'));
+    if (lines[0].contains(QStringLiteral("1-00046"))) lines.swapItemsAt(0, 1);
     EXPECT_TRUE(
         lines[0].startsWith(QStringLiteral("The kitchen ticket of order \u20661-00045\u2069 may not have "
                                            "printed")))
@@ -161,8 +163,7 @@ TEST(PrintProblemsUi, UncertainAndCutOffPaperSendsSomeoneToThePrintQueue) {
     EXPECT_TRUE(
         lines[0].endsWith(QStringLiteral("A manager should look at the print queue before printing it "
                                          "again.")));
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("1-00046")))
-        << "the second printer's failure joins the first";
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("1-00046"))) << "one printer's failure joins the other's";
     AppToast::dismissCurrent();
 
     LocalPrintJob cutOff = app.addJob("receipt:sale-47:p1", "receipt", "1-00047", front);

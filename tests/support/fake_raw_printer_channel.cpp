@@ -2,8 +2,10 @@
 
 #include "shared/services/printing/transport/printer_connection_uri.h"
 
+#include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
+#include <qcorosignal.h>
 
 using namespace tpos;
 
@@ -60,5 +62,13 @@ QCoro::Task<QVariant> FakeRawPrinterChannel::invokeMethod(QString method, QVaria
         fail(QStringLiteral("Unable to open Windows printer: The printer name is invalid."));
     }
     if (method == QLatin1String("sendEscPos")) sent.push_back({*name.name, bytes});
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> SilentRawPrinterChannel::invokeMethod(QString, QVariant) {
+    QTimer never;
+    never.setSingleShot(true);
+    never.start(std::chrono::hours(1));
+    co_await qCoro(&never, &QTimer::timeout);
     co_return QVariant();
 }

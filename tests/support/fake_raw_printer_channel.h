@@ -29,3 +29,9 @@ public:
 
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments) override;
 };
+
+// A host program that takes every call and never answers.
+class SilentRawPrinterChannel : public tpos::RawPrinterChannel {
+public:
+    QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments) override;
+};

@@ -12,7 +12,7 @@ namespace tpos {
 // Runs asynchronous operations one after another, in the order they were started: each starts
 // only after the previous one has finished, and a failing operation passes its error to its own
 // caller without breaking the chain. Used for writes that must not interleave (queue additions,
-// stock movements, queue numbers, print runs).
+// stock movements, queue numbers, the print jobs of one printer).
 class SerialChain {
 public:
     SerialChain() = default;

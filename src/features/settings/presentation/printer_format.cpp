@@ -3,6 +3,7 @@
 #include "core/utils/json_read.h"
 #include "features/catalog/models/pos_category.h"
 #include "features/settings/presentation/settings_texts.h"
+#include "shared/services/printing/documents/printer_paper.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -10,17 +11,6 @@
 #include <cmath>
 
 namespace tpos::PrinterFormat {
-
-namespace {
-// A member's text, numbers and booleans included; empty when missing.
-QString printerSettingText(const Json& settings, const char* key) {
-    if (!settings.is_object() || !settings.contains(key)) return {};
-    const Json& value = settings.at(key);
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    if (value.is_null()) return {};
-    return QString::fromStdString(value.dump());
-}
-} // namespace
 
 QStringList offeredKinds() {
     return {QStringLiteral("network"), QStringLiteral("usb")};
@@ -46,17 +36,7 @@ QString cleanWidth(double width) {
 }
 
 QString paperWidthText(const Json& settings) {
-    if (!settings.is_object()) return QStringLiteral("80");
-    if (settings.contains("paper_width_mm")) {
-        const Json& width = settings.at("paper_width_mm");
-        if (width.is_number()) return cleanWidth(width.get<double>());
-        bool ok = false;
-        const double parsed = printerSettingText(settings, "paper_width_mm").trimmed().toDouble(&ok);
-        if (ok && std::isfinite(parsed)) return cleanWidth(parsed);
-    }
-    if (printerSettingText(settings, "paper_size").toLower().contains(QStringLiteral("58")))
-        return QStringLiteral("58");
-    return QStringLiteral("80");
+    return cleanWidth(PrinterPaper::width(settings));
 }
 
 QString printLanguage(const Json& value) {
@@ -143,19 +123,7 @@ QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& ca
 }
 
 QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer) {
-    const Json& settings = printer.settings();
-    std::optional<double> width;
-    if (settings.is_object() && settings.contains("paper_width_mm")) {
-        const Json& value = settings.at("paper_width_mm");
-        if (value.is_number())
-            width = value.get<double>();
-        else
-            width = parseWidth(printerSettingText(settings, "paper_width_mm"));
-    }
-    if (width) return cleanWidth(*width) + QLatin1Char(' ') + texts.millimetres();
-    const QString size = printerSettingText(settings, "paper_size");
-    if (!size.trimmed().isEmpty()) return size;
-    return QStringLiteral("80 ") + texts.millimetres();
+    return paperWidthText(printer.settings()) + QLatin1Char(' ') + texts.millimetres();
 }
 
 QString receiptLanguage(const PosPrinter& printer, const Json& store) {

@@ -31,8 +31,7 @@ QString typeLabel(const QString& kind);
 
 // Two decimals without trailing zeros or a bare point: 80 → "80", 72.2 → "72.2".
 QString cleanWidth(double width);
-// The printable width of a printer's settings: "paper_width_mm", else "58" when "paper_size" names
-// 58, else "80".
+// The width of the paper a printer's settings name, as its jobs are drawn for it (PrinterPaper::width).
 QString paperWidthText(const Json& settings);
 // "ar", "en" or "both"; anything else "ar".
 QString printLanguage(const Json& value);
@@ -61,8 +60,8 @@ std::optional<QString> kitchenLanguageNote(const SettingsTexts& texts, const Pos
 QString categorySummary(const SettingsTexts& texts, const QList<PosCategory>& categories,
                         const PosPrinter& printer);
 
-// The preview chooser's labels: the width with "mm", and the language a receipt of the store
-// prints in on the printer (its own language, else the store's receipt language, else Arabic).
+// The preview chooser's labels: the paper's width (paperWidthText) with "mm", and the language a receipt of
+// the store prints in on the printer (its own language, else the store's receipt language, else Arabic).
 QString paperWidthLabel(const SettingsTexts& texts, const PosPrinter& printer);
 QString previewLanguageLabel(const SettingsTexts& texts, const PosPrinter& printer,
                              const Json& store = Json::object());

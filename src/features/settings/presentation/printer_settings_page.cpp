@@ -604,7 +604,7 @@ QCoro::Task<> PrinterSettingsPage::testPrinter(PosPrinter printer) {
     } else if (outcome->status == LocalPrintJobStatus::completed) {
         AppToast::show(this, texts.testPagePrinted(), ToastKind::success);
     } else {
-        const QString reason = PrintJobTexts(this).failure(outcome->lastError.value_or(QString()));
+        const QString reason = PrintJobTexts(this).failure(*outcome);
         AppToast::show(
             this, reason.isEmpty() ? texts.testPageNotPrinted() : texts.testPageNotPrintedBecause(reason),
             ToastKind::failure);

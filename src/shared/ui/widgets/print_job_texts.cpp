@@ -1,81 +1,74 @@
 #include "shared/ui/widgets/print_job_texts.h"
 
 #include "core/localization/translation_table.h"
+#include "core/utils/lan_address.h"
 #include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/runs/print_run_events.h"
 #include "shared/ui/widgets/bidi_text.h"
 
+#include <QRegularExpression>
+
 namespace tpos {
 
 namespace {
 
-// The stored texts are those the print run, its transports and the system's sockets write.
-constexpr PrintFailureReason kPrintFailureReasons[] = {
-    // A job left printing when the terminal stopped (or found by "Print stuck").
-    {"print_result_unknown_after_restart", false, screenKey("paperFailureCutOff")},
-    // The job itself: what it was made with.
-    {"Printer is not configured for this job.", false, screenKey("paperFailureNoPrinter")},
-    {"Printer connection URI is invalid.", false, screenKey("paperFailureBadAddress")},
-    {"TCP printer host is missing.", false, screenKey("paperFailureNoHost")},
-    {"TCP printer port is invalid.", false, screenKey("paperFailureBadPort")},
-    {"Unsupported printer scheme: ", true, screenKey("paperFailureUnsupportedConnection")},
-    {nullptr, false, screenKey("lanAddressNotDecimal")},
-    {nullptr, false, screenKey("lanAddressNotFourNumbers")},
-    {nullptr, false, screenKey("lanAddressOctetOutOfRange")},
-    // The network printer: the transport's time limits, then the system's socket errors.
-    {"Connecting to the printer timed out.", false, screenKey("paperFailureNoConnection")},
-    {"Connection timed out", false, screenKey("paperFailureNoConnection")},
-    {"Sending to the printer timed out.", false, screenKey("paperFailureStoppedTaking")},
-    {"Socket operation timed out", false, screenKey("paperFailureStoppedTaking")},
-    {"Network operation timed out", false, screenKey("paperFailureStoppedTaking")},
-    // A printer that took the connection and then stopped taking the job: none of it, or a part.
-    {"The printer took none of the job.", false, screenKey("printingPrinterTookNothing")},
-    {"The printer stopped taking the job before its end.", false, screenKey("printingPrinterStoppedTaking")},
-    {"Connection refused", false, screenKey("paperFailureRefused")},
-    {"Host unreachable", false, screenKey("paperFailureUnreachable")},
-    {"Network unreachable", false, screenKey("paperFailureUnreachable")},
-    {"Host not found", false, screenKey("paperFailureUnreachable")},
-    {"The remote host closed the connection", false, screenKey("paperFailureClosed")},
-    // A printer installed on this computer, through the host program.
-    {"The printer did not answer in time.", false, screenKey("paperFailureNoAnswer")},
-    {"The host program's printer channel is not available", true, screenKey("paperFailureNoHostProgram")},
+constexpr PrintFailureRow kPrintFailureRows[] = {
+    {PrintFailure::cutOff, screenKey("paperFailureCutOff")},
+    {PrintFailure::noPrinter, screenKey("paperFailureNoPrinter")},
+    {PrintFailure::addressInvalid, screenKey("paperFailureBadAddress")},
+    {PrintFailure::hostMissing, screenKey("paperFailureNoHost")},
+    {PrintFailure::portInvalid, screenKey("paperFailureBadPort")},
+    {PrintFailure::connectionUnsupported, screenKey("paperFailureUnsupportedConnection")},
+    {LanAddress::notDecimal, screenKey("lanAddressNotDecimal")},
+    {LanAddress::notFourNumbers, screenKey("lanAddressNotFourNumbers")},
+    {LanAddress::octetOutOfRange, screenKey("lanAddressOctetOutOfRange")},
+    {LanAddress::nameInvalid, screenKey("lanAddressNameInvalid")},
+    {LanAddress::nameTooLong, screenKey("lanAddressNameTooLong")},
+    {PrintFailure::connectTimedOut, screenKey("paperFailureNoConnection")},
+    {PrintFailure::refused, screenKey("paperFailureRefused")},
+    {PrintFailure::unreachable, screenKey("paperFailureUnreachable")},
+    {PrintFailure::closed, screenKey("paperFailureClosed")},
+    {PrintFailure::connectionFailed, screenKey("paperFailureConnectionFailed")},
+    {PrintFailure::tookNothing, screenKey("printingPrinterTookNothing")},
+    {PrintFailure::stoppedTaking, screenKey("printingPrinterStoppedTaking")},
+    {PrintFailure::noAnswer, screenKey("paperFailureNoAnswer")},
+    {PrintFailure::hostProgramMissing, screenKey("paperFailureNoHostProgram")},
+    {PrintFailure::hostProgramFailed, screenKey("paperFailureHostProgramFailed")},
+    {PrintFailure::other, screenKey("paperFailureOther")},
 };
 
 } // namespace
 
-std::span<const PrintFailureReason> PrintJobTexts::failureReasons() {
-    return kPrintFailureReasons;
+std::span<const PrintFailureRow> PrintJobTexts::failureRows() {
+    return kPrintFailureRows;
 }
 
-const PrintFailureReason* PrintJobTexts::reasonFor(const QString& stored) {
-    const QString text = stored.trimmed();
-    if (text.isEmpty()) return nullptr;
-    for (const PrintFailureReason& reason : kPrintFailureReasons) {
-        if (!reason.stored) {
-            for (const char* language : {"ar", "en"})
-                if (text == TranslationTable::screenText(reason.key, QString::fromLatin1(language)))
-                    return &reason;
-            continue;
+QString PrintJobTexts::failure(const PrintFailure& failure) const {
+    for (const PrintFailureRow& row : kPrintFailureRows) {
+        if (failure.code != QLatin1String(row.code)) continue;
+        QString text = screen(row.key);
+        if (failure.values.is_object()) {
+            for (const auto& [name, value] : failure.values.items()) {
+                const QString said =
+                    value.is_string() ? toQString(value.get<std::string>()) : jsonText(value);
+                text.replace(QLatin1Char('{') + toQString(name) + QLatin1Char('}'), ownDirectionIsland(said));
+            }
         }
-        const QString known = QString::fromUtf8(reason.stored);
-        if (reason.prefix ? text.startsWith(known) : text == known) return &reason;
+        // A value an older record did not keep is left out rather than shown as its field.
+        static const QRegularExpression field(QStringLiteral("\\{[a-z]+\\}"));
+        return text.remove(field);
     }
-    return nullptr;
+    return screen("paperFailureOther", "{detail}", ownDirectionIsland(failure.code));
 }
 
-QString PrintJobTexts::failure(const QString& stored) const {
-    const QString text = stored.trimmed();
-    if (text.isEmpty()) return {};
-    const PrintFailureReason* reason = reasonFor(text);
-    if (!reason) return screen("paperFailureOther", "{detail}", ownDirectionIsland(text));
-    if (!reason->prefix) return screen(reason->key);
-    const QString detail = text.mid(static_cast<qsizetype>(qstrlen(reason->stored))).trimmed();
-    return screen(reason->key, "{detail}", ownDirectionIsland(detail));
+QString PrintJobTexts::failure(const LocalPrintJob& job) const {
+    const std::optional<PrintFailure> stored = PrintFailure::ofJob(job);
+    return stored ? failure(*stored) : QString();
 }
 
 QString PrintJobTexts::failureOf(const LocalPrintJob& job) const {
-    const QString said = failure(job.lastError.value_or(QString()));
+    const QString said = failure(job);
     if (said.isEmpty() || PrintRun::paperStateOf(job) != PaperState::mayHavePrinted) return said;
     return said + QLatin1Char(' ') + screen("paperFailureMayHavePrinted");
 }

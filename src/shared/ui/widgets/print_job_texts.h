@@ -2,6 +2,7 @@
 
 #include "features/invoices/models/paper_state.h"
 #include "shared/services/printing/runs/local_print_job.h"
+#include "shared/services/printing/runs/print_failure.h"
 #include "shared/ui/widgets/screen_texts.h"
 
 #include <QString>
@@ -11,14 +12,10 @@
 
 namespace tpos {
 
-// A failure a print job can carry ("last_error": a code, or the fixed text of the step that failed)
-// and the row of the translation table that says it in words. `stored` is compared with the stored
-// text trimmed: whole, or its beginning when `prefix` is set (what follows is the row's "{detail}").
-// A row without `stored` matches a text that is that row's own text in either language (a refusal
-// worded by the table, stored as its message).
-struct PrintFailureReason {
-    const char* stored;
-    bool prefix;
+// A failure a print job can store (PrintFailure's code) and the row of the translation table that
+// says it; the row's fields ("{detail}") are the failure's values.
+struct PrintFailureRow {
+    const char* code;
     const char* key;
 };
 
@@ -29,15 +26,14 @@ class PrintJobTexts : public ScreenTexts {
 public:
     using ScreenTexts::ScreenTexts;
 
-    // Every failure the print path stores that has words of its own; one table for every screen. A
-    // new failure of the print path (a code or a fixed text) adds its row here.
-    static std::span<const PrintFailureReason> failureReasons();
-    // The row of `failureReasons` that words the stored failure; none when no row does.
-    static const PrintFailureReason* reasonFor(const QString& stored);
-    // The stored failure as a sentence: its row's text, else "Printing failed (<text>)."; empty for
-    // an empty text.
-    QString failure(const QString& stored) const;
-    // Why the job failed, with "It may have printed." when it may have; empty when it holds no failure.
+    // One row per code the print path stores (PrintFailure::codes); one table for every screen.
+    static std::span<const PrintFailureRow> failureRows();
+    // The failure as a sentence in the screen's language: its row with its values, each in its own
+    // direction; a code no row knows reads "Printing failed (<code>).".
+    QString failure(const PrintFailure& failure) const;
+    // Why the job failed; empty when it holds no failure. An older record's text reads as its code.
+    QString failure(const LocalPrintJob& job) const;
+    // The same, with "It may have printed." when it may have.
     QString failureOf(const LocalPrintJob& job) const;
 
     // Whether a failed attempt of the job is told to the cashier: receipts and kitchen tickets.

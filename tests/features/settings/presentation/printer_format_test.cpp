@@ -50,6 +50,8 @@ TEST(PrinterFormatTest, WidthsAreWrittenWithoutTrailingZeros) {
         {Json::object({{"paper_width_mm", 72.2}}), "72.2"},
         {Json::object({{"paper_width_mm", "76.00"}}), "76"},
         {Json::object({{"paper_size", "58mm"}}), "58"},
+        // The width the print is drawn for, read as the print run reads it.
+        {Json::object({{"paper_size", "72 mm"}}), "72"},
         {Json::object({{"paper_width_mm", "wide"}, {"paper_size", "58MM"}}), "58"},
         {Json::object(), "80"},
         {Json(), "80"},
@@ -348,7 +350,8 @@ TEST(PrinterFormatTest, PreviewChooserLabels) {
     const Case cases[] = {
         {Json::object({{"paper_width_mm", 72.2}, {"language", "ar"}}), "72.2 mm", "Arabic"},
         {Json::object({{"paper_width_mm", "58,5"}, {"language", "en"}}), "58.5 mm", "English"},
-        {Json::object({{"paper_size", "80mm"}, {"language", "both"}}), "80mm", "Arabic + English"},
+        {Json::object({{"paper_size", "80mm"}, {"language", "both"}}), "80 mm", "Arabic + English"},
+        {Json::object({{"paper_size", "58mm"}, {"language", "en"}}), "58 mm", "English"},
         // What the chooser says is what prints: a language the receipts do not know prints Arabic.
         {Json::object({{"language", "EN "}}), "80 mm", "Arabic"},
         {Json::object(), "80 mm", "Arabic"},

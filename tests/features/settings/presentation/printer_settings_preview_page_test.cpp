@@ -4,6 +4,7 @@
 #include "shared/services/printing/discovery/printer_auto_discovery_service.h"
 #include "shared/services/printing/discovery/printer_discovery_service.h"
 #include "shared/services/printing/printers/managed_printer_service.h"
+#include "shared/services/printing/runs/print_failure.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
@@ -340,7 +341,7 @@ TEST_F(PrinterSettingsUi, ARefusingPrinterIsRedWithTheJobsLastError) {
     const LocalPrintJob failed = job(printerSettings()->jobs()->front().id);
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
     ASSERT_TRUE(failed.lastError);
-    EXPECT_EQ(*failed.lastError, QStringLiteral("Connection refused"));
+    EXPECT_EQ(*failed.lastError, QString::fromLatin1(PrintFailure::refused)) << "stored as its code";
     EXPECT_EQ(barText(), QStringLiteral("The test page did not print. The printer refused the connection: it "
                                         "may be off or busy."));
     ASSERT_TRUE(waitUntil([&] { return jobRow(failed.id) >= 0; }));

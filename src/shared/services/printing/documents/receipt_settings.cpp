@@ -2,6 +2,7 @@
 
 #include "core/offline/offline_store.h"
 #include "core/utils/json_read.h"
+#include "shared/services/printing/documents/printer_paper.h"
 #include "shared/services/printing/documents/receipt_values.h"
 
 #include <algorithm>
@@ -79,6 +80,10 @@ Json ReceiptSettings::overlay(Json base, const Json& over) {
             base[key] = value;
     }
     return base;
+}
+
+Json ReceiptSettings::withPrinter(Json base, const Json& printerSettings) {
+    return PrinterPaper::withPaperOf(overlay(std::move(base), printerSettings), printerSettings);
 }
 
 bool ReceiptSettings::flag(const Json& settings, const char* key) {

@@ -34,6 +34,9 @@ public:
 
     // A copy of `base` with every key of `over` written over it (null values included).
     static Json overlay(Json base, const Json& over);
+    // `base` with a printer's settings written over it, as a job made for that printer freezes them:
+    // every key of the printer's, and its paper as one (PrinterPaper::withPaperOf).
+    static Json withPrinter(Json base, const Json& printerSettings);
 
     // A yes/no option read so that only a clear "no" switches it off: missing, null, unknown
     // texts and non-zero numbers are yes.

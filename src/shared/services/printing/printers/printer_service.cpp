@@ -372,8 +372,8 @@ QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json pr
     print.available = co_await availablePrinters(std::move(printers));
     print.printer = defaultPrinter(print.available, QStringLiteral("customer"));
     print.context = co_await receiptContext();
-    print.settings = ReceiptSettings::overlay(print.context.settings,
-                                              print.printer ? print.printer->settings() : Json::object());
+    print.settings = ReceiptSettings::withPrinter(print.context.settings,
+                                                  print.printer ? print.printer->settings() : Json::object());
     co_return print;
 }
 
@@ -471,7 +471,7 @@ PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosP
     // the receipt printer's, which is that printer's choice, not this one's. Read once, and only then.
     std::optional<Json> storeSettings;
     for (const auto& [printer, groupLines] : groups) {
-        Json ticketSettings = ReceiptSettings::overlay(settings, printer.settings());
+        Json ticketSettings = ReceiptSettings::withPrinter(settings, printer.settings());
         if (!namesKitchenLanguage(printer) && !storeSettings)
             storeSettings = (co_await receiptContext()).settings;
         ticketSettings["kitchen_language"] =
@@ -522,19 +522,23 @@ QCoro::Task<std::optional<LocalPrintJob>> PrinterService::unprintedReceipt(QStri
                                                                            QString printerId) {
     const QString id = QStringLiteral("receipt:") + invoiceUuid + QLatin1Char(':') + printerId;
     auto jobs = std::make_shared<PrintJobStore>(_store, _clock);
-    QCoro::Task<std::optional<LocalPrintJob>> taken =
-        jobWriteChain().run([jobs, id]() -> QCoro::Task<std::optional<LocalPrintJob>> {
-            std::optional<LocalPrintJob> receipt = co_await jobs->find(id);
-            if (!receipt) co_return std::nullopt;
-            if (receipt->status == LocalPrintJobStatus::pending) co_return receipt;
-            // Failed before a byte left: nothing printed, so it is still the receipt to print.
-            if (receipt->status != LocalPrintJobStatus::failed || receipt->uncertainResult)
-                co_return std::nullopt;
-            receipt = PrintRun::resetForRetry(*receipt);
-            co_await jobs->put(*receipt);
-            co_return receipt;
+    const auto stillTheReceipt = [](const LocalPrintJob& receipt) {
+        // Failed before a byte left: nothing printed, so it is still the receipt to print.
+        return receipt.status == LocalPrintJobStatus::failed && !receipt.uncertainResult;
+    };
+    std::optional<LocalPrintJob> receipt = co_await jobs->find(id);
+    if (receipt && receipt->status != LocalPrintJobStatus::pending && stillTheReceipt(*receipt)) {
+        // Taken back as one step on its printer's lane, so a run or a cancel in between is not undone.
+        auto taking = PrintRun::changeOnItsLane(jobs, id, [stillTheReceipt](LocalPrintJob stored) {
+            return stillTheReceipt(stored)
+                       ? std::optional<LocalPrintJob>(PrintRun::resetForRetry(std::move(stored)))
+                       : std::nullopt;
         });
-    co_return co_await std::move(taken);
+        co_await std::move(taking);
+        receipt = co_await jobs->find(id);
+    }
+    if (!receipt || receipt->status != LocalPrintJobStatus::pending) co_return std::nullopt;
+    co_return receipt;
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Json report, QString shiftId) {
@@ -556,7 +560,7 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Jso
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueTest(PosPrinter printer) {
     const ReceiptContext context = co_await receiptContext();
-    const Json settings = ReceiptSettings::overlay(context.settings, printer.settings());
+    const Json settings = ReceiptSettings::withPrinter(context.settings, printer.settings());
     co_return co_await storeJob(newJob(_uuid(), QStringLiteral("test_print"), std::nullopt, printer,
                                        PrintJobPayloads::testJob(printer, settings), 1),
                                 Write::plain);

@@ -118,7 +118,7 @@ Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrin
     // The settings a receipt job of this store and printer freezes, from the same store settings.
     Json settings = ReceiptSettings::ofStore(store).settings;
     if (printer.settings().is_object())
-        settings = ReceiptSettings::overlay(std::move(settings), printer.settings());
+        settings = ReceiptSettings::withPrinter(std::move(settings), printer.settings());
     // A preview never cuts paper or opens the drawer.
     settings["cut_paper"] = false;
     settings["open_cash_drawer"] = false;

@@ -42,16 +42,6 @@ QFuture<QByteArray> packOnWorker(RasterInput input, int maxRows) {
     });
 }
 
-// The width a "paper_size" names: a number with or without "mm" ("58mm", "58 mm", "80,0 MM"); else
-// 58 when it names 58 anywhere ("roll58") and 80 for anything else (nothing, "A4").
-double paperSizeMillimetres(QString size) {
-    size = size.trimmed().toLower();
-    if (size.endsWith(QLatin1String("mm"))) size.chop(2);
-    if (const auto millimetres = number(Json(size.trimmed().toStdString())); millimetres && *millimetres > 0)
-        return *millimetres;
-    return size.contains(QLatin1String("58")) ? 58.0 : 80.0;
-}
-
 } // namespace
 
 QString arabicAmountInWords(const QString& currencyCode, double amount) {
@@ -71,19 +61,8 @@ QByteArray EscPosDocument::bytesForCopy(int copyIndex) const {
     return bytes.left(bytes.size() - EscPosCommand::drawerPulse.size());
 }
 
-ThermalReceiptRasterizer::Paper ThermalReceiptRasterizer::paperForSettings(const Json& settings) {
-    std::optional<double> width = number(member(settings, "paper_width_mm"));
-    if (!width) width = paperSizeMillimetres(text(member(settings, "paper_size")));
-    const double millimetres = std::clamp(*width, 48.0, 104.0);
-    // The rolls a thermal printer takes: a width typed near one is that roll, printed by its head.
-    static constexpr struct {
-        double paper;
-        int headDots;
-    } standardRolls[] = {{58.0, 384}, {80.0, 576}};
-    for (const auto& roll : standardRolls) {
-        if (std::abs(millimetres - roll.paper) <= 4.0) return {roll.paper, roll.headDots};
-    }
-    return {millimetres, static_cast<int>(std::round(millimetres * 8))};
+PrinterPaper ThermalReceiptRasterizer::paperForSettings(const Json& settings) {
+    return PrinterPaper::of(settings);
 }
 
 int ThermalReceiptRasterizer::rasterWidthForSettings(const Json& settings) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
+#include "shared/services/printing/documents/printer_paper.h"
 #include "shared/services/printing/layouts/receipt_layout.h"
 #include "shared/services/printing/layouts/receipt_line.h"
 #include "shared/services/printing/rendering/esc_pos_raster.h"
@@ -66,16 +67,8 @@ public:
     // Width, type scale, box arrangement and logo placement of a job's page.
     static ReceiptPageOptions pageOptions(const QString& jobType, const Json& payload, const Json& settings);
 
-    // The paper a job's settings name and the dots printed across it. The width is "paper_width_mm"
-    // (48 to 104 mm), else the number "paper_size" gives ("58mm", "58 mm", "80"), else 58 when the
-    // paper size names 58 and 80 otherwise. A width within 4 mm of a standard roll is that roll, and
-    // prints its head's width: 58 mm paper 384 dots (48 mm), 80 mm paper 576 dots (72 mm), since a
-    // wider raster is cut at the head's edge; any other width prints as wide as it is (8 dots a mm).
-    struct Paper {
-        double millimetres = 80;
-        int dots = 576;
-    };
-    static Paper paperForSettings(const Json& settings);
+    // The paper a job's settings name and the dots printed across it (PrinterPaper::of).
+    static PrinterPaper paperForSettings(const Json& settings);
     // The raster width in dots of `paperForSettings`.
     static int rasterWidthForSettings(const Json& settings);
     static double fontScale(const Json& settings);

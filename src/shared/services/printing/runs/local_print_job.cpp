@@ -49,6 +49,8 @@ Json LocalPrintJob::toJson() const {
     json["invoice_reference"] = optionalText(invoiceReference);
     json["printer_id"] = optionalText(printerId);
     json["payload"] = payload;
+    // Before "created_at": the job index reads the plain values from there to the end.
+    json["last_error_values"] = lastErrorValues.is_object() ? lastErrorValues : Json();
     json["created_at"] = createdAt.toIsoString();
     json["status"] = localPrintJobStatusName(status);
     json["copy_count"] = copyCount;
@@ -88,6 +90,8 @@ LocalPrintJob LocalPrintJob::fromJson(const Json& json, UtcTime now) {
         std::clamp<std::int64_t>(countOf("attempt_count", "attempts").value_or(0), 0, maxAttempts);
 
     job.lastError = JsonRead::text(json, {"last_error", "error"});
+    if (const Json* values = JsonRead::find(json, {"last_error_values"}); values && values->is_object())
+        job.lastErrorValues = *values;
     job.lastAttemptAt = JsonRead::time(json, {"last_attempt_at"});
     job.completedAt = JsonRead::time(json, {"completed_at"});
     job.claimToken = JsonRead::text(json, {"claim_token"});

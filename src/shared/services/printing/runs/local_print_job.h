@@ -34,7 +34,8 @@ struct LocalPrintJob {
     LocalPrintJobStatus status = LocalPrintJobStatus::pending;
     int copyCount = 1;
     std::int64_t attemptCount = 0;
-    std::optional<QString> lastError;
+    std::optional<QString> lastError; // a failure's code (PrintFailure); older records: its text
+    Json lastErrorValues;             // the values that failure's sentence names; null when none
     std::optional<UtcTime> lastAttemptAt;
     std::optional<UtcTime> completedAt;
     std::optional<QString> claimToken;

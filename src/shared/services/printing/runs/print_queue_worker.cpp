@@ -58,36 +58,29 @@ QCoro::Task<int> PrintQueueWorker::flush(bool retryCertainFailures, QStringList 
     if (_busy) co_return 0;
     _busy = true;
     std::shared_ptr<PrintRun> run = _run;
-    try {
-        co_await run->recoverStalePrintingJobs(PrintRun::defaultStaleAfter);
-        if (retryCertainFailures) co_await run->retryFailedJobs(false);
-    } catch (...) {
+    // The flag covers the reading of what is due: once the run's jobs wait on their printers' lanes,
+    // a flush asked for meanwhile places a run of its own behind them.
+    auto placed = std::make_shared<bool>(false);
+    PrintRun::DueRun due;
+    due.asked = std::move(asked);
+    due.retryCertainFailures = retryCertainFailures;
+    due.placed = [this, placed] {
+        *placed = true;
         _busy = false;
+    };
+    try {
+        auto printing = run->printDueJobs(std::move(due));
+        co_return co_await std::move(printing);
+    } catch (...) {
+        if (!*placed) _busy = false;
         throw;
     }
-    // Tasks start at once: the run is on the print chain when the call returns, and a flush asked
-    // for meanwhile queues its own run behind this one.
-    QCoro::Task<int> printing = run->printPendingJobs(std::move(asked));
-    _busy = false;
-    co_return co_await std::move(printing);
 }
 
 QCoro::Task<std::optional<LocalPrintJob>> PrintQueueWorker::printJobNow(QString jobId) {
     std::shared_ptr<PrintRun> run = _run;
-    auto flushing = flush(false, {jobId});
-    co_await std::move(flushing);
-    std::optional<LocalPrintJob> job = co_await run->job(jobId);
-    // A run queued behind the one in progress finds the job pending, or finds it finished by that
-    // run; a second round covers a job claimed while this one was queued.
-    for (int round = 0;
-         round < 3 && job &&
-         (job->status == LocalPrintJobStatus::pending || job->status == LocalPrintJobStatus::printing);
-         ++round) {
-        auto printing = run->printPendingJobs({jobId});
-        co_await std::move(printing);
-        job = co_await run->job(jobId);
-    }
-    co_return job;
+    auto printing = run->printJob(std::move(jobId));
+    co_return co_await std::move(printing);
 }
 
 void PrintQueueWorker::dispose() {

@@ -16,10 +16,11 @@ namespace tpos {
 class PrintRun;
 
 // Prints automatic jobs while the program runs: once at start, after failing (and announcing) the
-// jobs a stopped terminal left printing, then every 2 seconds; every 15th tick (its back-off) it
+// jobs a stopped terminal left printing, then every 2 seconds; every 15th tick (its back-off) its run
 // first puts back the automatic jobs whose failure is certain (not a byte left: the printer was off
 // or refused the connection), so a printer that was off prints them by itself when it comes back.
-// Uncertain failures wait for the cashier.
+// Uncertain failures wait for the cashier. Each run works printer by printer (PrintRun), so a printer
+// that stalls holds up none of the others.
 // Finished jobs past their retention are removed at start and then hourly.
 // Must be owned by a shared pointer (ticks hold it weakly).
 class PrintQueueWorker : public std::enable_shared_from_this<PrintQueueWorker> {
@@ -36,13 +37,13 @@ public:
 
     // A second start does nothing.
     void start();
-    // The jobs completed by the run this flush started; 0 when another flush was still preparing.
-    // The run prints the automatic jobs and the `asked` ones.
+    // The jobs completed by the run this flush started; 0 when another flush was still reading what
+    // is due. The run prints the automatic jobs and the `asked` ones.
     QCoro::Task<int> flush(bool retryCertainFailures = false, QStringList asked = {});
-    // Prints now, for a person waiting on one job (a test page, a retried receipt): a flush, then,
-    // while that job is still pending or printing (another flush was preparing, or a run of the
-    // worker holds it), one more run after the run in progress. The job as stored at the end; none
-    // when it is no longer stored.
+    // Prints now, for a person waiting on one job (a test page, a retried receipt): on its printer's
+    // lane, after what that printer is doing (a run of the worker that holds the job finishes it
+    // first), whatever the other printers are doing. The job as stored at the end; none when it is no
+    // longer stored.
     QCoro::Task<std::optional<LocalPrintJob>> printJobNow(QString jobId);
     void dispose();
 

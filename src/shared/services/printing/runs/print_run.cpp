@@ -6,6 +6,7 @@
 #include "core/utils/serial_chain.h"
 #include "core/utils/wake_signal.h"
 #include "features/register/application/pos_bootstrap_controller.h"
+#include "shared/services/printing/documents/printer_paper.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/documents/receipt_values.h"
 #include "shared/services/printing/printers/pos_printer.h"
@@ -14,26 +15,27 @@
 #include "shared/services/printing/transport/printer_connection_uri.h"
 #include "shared/services/printing/transport/raw_printer_channel.h"
 
-#include <QHash>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
+#include <map>
 #include <qcorosignal.h>
+#include <tuple>
 
 namespace tpos {
 namespace {
 
 using namespace ReceiptValues;
 
-QString errorText(const std::exception& error) {
-    if (const auto* app = dynamic_cast<const AppException*>(&error)) return app->message();
-    if (const auto* channel = dynamic_cast<const RawPrinterChannelError*>(&error)) return channel->message();
-    return QString::fromUtf8(error.what());
+// A failure of the print path, with the code it is stored as.
+AppException failure(const char* text, const char* code) {
+    return AppException(QString::fromUtf8(text), AppExceptionType::validation, std::nullopt, std::nullopt,
+                        PrintFailure{QString::fromLatin1(code)}.details());
 }
 
-AppException failure(const char* text) {
-    return AppException(QString::fromUtf8(text), AppExceptionType::validation);
+QString exceptionText(const std::exception& error) {
+    if (const auto* app = dynamic_cast<const AppException*>(&error)) return app->message();
+    return QString::fromUtf8(error.what());
 }
 
 // A failure before any byte of the job left: certain, so the worker may print the job again.
@@ -48,29 +50,47 @@ bool printerStopped(const std::exception& error) {
     return app && app->code() == TcpPrinterTransport::stoppedTakingCode();
 }
 
-// The address a job prints to, as written in its printer; empty when it has none.
-QString printerAddressOf(const LocalPrintJob& job) {
-    const Json& printer = member(job.payload, "printer");
-    if (!printer.is_object()) return {};
-    return PosPrinter::fromJson(printer).connectionUri().value_or(QString()).trimmed();
-}
-
+// The same failure, known to have sent nothing (certain), or after part of the job went (uncertain).
 AppException asNotSent(const std::exception& error) {
     const auto* app = dynamic_cast<const AppException*>(&error);
-    return AppException(app ? app->message() : QString::fromUtf8(error.what()),
-                        app ? app->type() : AppExceptionType::unknown, std::nullopt,
-                        TcpPrinterTransport::notSentCode());
+    return AppException(exceptionText(error), app ? app->type() : AppExceptionType::unknown, std::nullopt,
+                        TcpPrinterTransport::notSentCode(), PrintFailure::of(error).details());
+}
+AppException asSentInPart(const std::exception& error) {
+    return AppException(exceptionText(error), AppExceptionType::offline, std::nullopt, std::nullopt,
+                        PrintFailure::of(error).details());
 }
 
-// The job's settings with the paper of its printer as set up now written over them, as a job made
-// now would get it: the picture is never wider than the head it goes to.
-Json onPrinterPaperNow(Json settings, const PosPrinter& printerNow) {
-    const Json& own = printerNow.settings();
-    if (!own.is_object()) return settings;
-    for (const char* key : {"paper_width_mm", "paper_size"}) {
-        if (const auto value = own.find(key); value != own.end()) settings[key] = *value;
+// The lanes of the process, one per printer, made when first used.
+std::map<QString, std::unique_ptr<SerialChain>>& printLanes() {
+    static std::map<QString, std::unique_ptr<SerialChain>> lanes;
+    return lanes;
+}
+
+// What the lanes of one run or one change gave, gathered as each lane ends.
+struct LanesOutcome {
+    int completed = 0;
+    std::vector<std::optional<LocalPrintJob>> written;
+    std::exception_ptr error;
+};
+
+QCoro::Task<> gatherCompleted(QCoro::Task<int> lane, std::shared_ptr<LanesOutcome> outcome) {
+    try {
+        outcome->completed += co_await std::move(lane);
+    } catch (...) {
+        if (!outcome->error) outcome->error = std::current_exception();
     }
-    return settings;
+}
+
+QCoro::Task<> gatherWritten(QCoro::Task<std::vector<std::optional<LocalPrintJob>>> lane,
+                            std::vector<std::size_t> indexes, std::shared_ptr<LanesOutcome> outcome) {
+    try {
+        std::vector<std::optional<LocalPrintJob>> written = co_await std::move(lane);
+        for (std::size_t at = 0; at < written.size(); ++at)
+            outcome->written[indexes[at]] = std::move(written[at]);
+    } catch (...) {
+        if (!outcome->error) outcome->error = std::current_exception();
+    }
 }
 
 // The outcome of a channel call that may outlive the wait for it.
@@ -85,12 +105,20 @@ struct ChannelCallState {
 PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrinterChannel> channel,
                    std::shared_ptr<const Clock> clock, UuidGenerator uuid, Options options)
     : _store(std::move(store)), _channel(std::move(channel)), _clock(std::move(clock)), _jobs(_store, _clock),
-      _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp),
+      _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp, options.tcpConnector),
       _logos(_store, _clock, options.logo, options.logoFetch) {}
 
-SerialChain& PrintRun::printChain() {
-    static SerialChain chain;
-    return chain;
+QString PrintRun::laneOf(const LocalPrintJob& job) {
+    const Json& printer = member(job.payload, "printer");
+    if (!printer.is_object()) return {};
+    return printerConnectionIdentity(PosPrinter::fromJson(printer).connectionUri().value_or(QString()),
+                                     QString());
+}
+
+SerialChain& PrintRun::laneChain(const QString& lane) {
+    std::unique_ptr<SerialChain>& chain = printLanes()[lane];
+    if (!chain) chain = std::make_unique<SerialChain>();
+    return *chain;
 }
 
 QSet<QString>& PrintRun::claimsUnderWay() {
@@ -123,18 +151,106 @@ PaperState PrintRun::paperStateOf(const LocalPrintJob& job) {
                                                       : PaperState::notSentRetrying;
 }
 
-QString PrintRun::safeError(const QString& text) {
-    static const QRegularExpression prefix(QStringLiteral("^[A-Za-z]+Exception:\\s*"));
-    QString cleanedText = text;
-    cleanedText.remove(prefix);
-    return cleanedText.left(maxErrorLength);
+QCoro::Task<int> PrintRun::printPendingJobs(QStringList asked) {
+    DueRun run;
+    run.asked = std::move(asked);
+    co_return co_await printDueJobs(std::move(run));
 }
 
-QCoro::Task<int> PrintRun::printPendingJobs(QStringList asked) {
+QCoro::Task<int> PrintRun::printDueJobs(DueRun run) {
+    const UtcTime cutoff = _clock->now().addSeconds(-defaultStaleAfter.count());
+    // What is due, read once; each lane reads each job again before it changes it. Only the jobs in
+    // these statuses are read: a run costs what is due, not what is stored.
+    std::map<QString, LanePlan> plans;
+    for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::printing))
+        if (leftBehind(job, cutoff)) plans[laneOf(job)].left.push_back(std::move(job));
+    if (run.retryCertainFailures) {
+        for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::failed))
+            if (requeueable(job, false)) plans[laneOf(job)].failed.push_back(std::move(job));
+    }
+    QStringList askedElsewhere = run.asked;
+    for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::pending)) {
+        const bool asked = askedElsewhere.removeAll(job.id) > 0;
+        if (!asked && !isAutomaticJob(job)) continue;
+        LanePlan& plan = plans[laneOf(job)];
+        plan.asked = plan.asked || asked;
+        plan.pending.push_back(std::move(job));
+    }
+    // A job asked for that another run is sending: the answer waits for its turn on that printer's
+    // lane, after that run has written the job's outcome.
+    for (const QString& id : std::as_const(askedElsewhere))
+        if (const std::optional<LocalPrintJob> job = co_await storedJob(id)) plans[laneOf(*job)].asked = true;
+
     std::shared_ptr<PrintRun> self = shared_from_this();
-    std::function<QCoro::Task<int>()> run = [self, asked] { return self->printPendingLocked(asked); };
-    QCoro::Task<int> queued = printChain().run(std::move(run));
-    co_return co_await std::move(queued);
+    auto outcome = std::make_shared<LanesOutcome>();
+    std::vector<QCoro::Task<>> answered;
+    for (auto& planned : plans) {
+        const QString lane = planned.first;
+        const bool waitedFor = run.asked.isEmpty() || planned.second.asked;
+        std::function<QCoro::Task<int>()> step = [self, lane, plan = std::move(planned.second),
+                                                  asked = run.asked, cutoff] {
+            return self->printLane(lane, plan, asked, cutoff);
+        };
+        QCoro::Task<int> onLane = laneChain(lane).run(std::move(step));
+        if (waitedFor) {
+            answered.push_back(gatherCompleted(std::move(onLane), outcome));
+            continue;
+        }
+        // Another printer's part of a run a person waits on: it prints on by itself.
+        auto detached = std::make_shared<QCoro::Task<int>>(std::move(onLane));
+        runDetached(QStringLiteral("print_jobs.lane"),
+                    [detached]() -> QCoro::Task<> { co_await std::move(*detached); });
+    }
+    if (run.placed) run.placed();
+    for (QCoro::Task<>& lane : answered)
+        co_await std::move(lane);
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    co_return outcome->completed;
+}
+
+QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList asked, UtcTime cutoff) {
+    std::vector<LocalPrintJob> recovered;
+    for (const LocalPrintJob& left : plan.left)
+        if (std::optional<LocalPrintJob> failed = co_await rewrite(left.id, failingLeft(cutoff)))
+            recovered.push_back(std::move(*failed));
+    if (!recovered.empty())
+        emit _events->leftUnknown(QList<LocalPrintJob>(recovered.begin(), recovered.end()));
+
+    std::vector<LocalPrintJob> candidates = std::move(plan.pending);
+    const JobChange putBack = [](LocalPrintJob job) -> std::optional<LocalPrintJob> {
+        if (!requeueable(job, false)) return std::nullopt;
+        return resetForRetry(std::move(job));
+    };
+    for (const LocalPrintJob& failed : plan.failed)
+        if (std::optional<LocalPrintJob> pending = co_await rewrite(failed.id, putBack))
+            candidates.push_back(std::move(*pending));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const LocalPrintJob& a, const LocalPrintJob& b) {
+                         return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
+                     });
+
+    // This printer, once this run could not reach it or it stopped taking a job, with the reason: its
+    // other jobs fail at once, not sent (certain, retried by the worker), so a printer that is off or
+    // out of paper costs one attempt per run. Jobs without a printer fail each on its own.
+    std::optional<PrintFailure> unreached;
+    QSet<QString> tried;
+    int completed = 0;
+    for (const LocalPrintJob& candidate : candidates) {
+        if (tried.contains(candidate.id)) continue;
+        tried.insert(candidate.id);
+        if (co_await printOne(candidate.id, asked, lane.isEmpty() ? nullptr : &unreached)) ++completed;
+    }
+    co_return completed;
+}
+
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::printJob(QString id) {
+    const std::optional<LocalPrintJob> listed = co_await storedJob(id);
+    if (!listed) co_return std::nullopt;
+    std::shared_ptr<PrintRun> self = shared_from_this();
+    std::function<QCoro::Task<bool>()> step = [self, id] { return self->printOne(id, {id}, nullptr); };
+    QCoro::Task<bool> printing = laneChain(laneOf(*listed)).run(std::move(step));
+    co_await std::move(printing);
+    co_return co_await storedJob(id);
 }
 
 QCoro::Task<std::optional<LocalPrintJob>> PrintRun::storedJob(QString id) {
@@ -161,86 +277,129 @@ QCoro::Task<> PrintRun::write(LocalPrintJob job) {
     co_await _jobs.put(std::move(job));
 }
 
-QCoro::Task<int> PrintRun::printPendingLocked(QStringList asked) {
-    co_await recoverStalePrintingJobs(defaultStaleAfter);
-    int completed = 0;
-    // Printers this run could not reach, or that stopped taking a job, with the reason: their other
-    // jobs fail at once, not sent (certain, retried by the worker), so one printer that is off or
-    // out of paper costs one attempt per run and never holds up the jobs of the others behind a
-    // time-out each.
-    QHash<QString, QString> unreached;
-    // Only the pending jobs are read: a run costs what is due, not what is stored.
-    for (const LocalPrintJob& candidate : co_await _jobs.withStatus(LocalPrintJobStatus::pending)) {
-        if (!isAutomaticJob(candidate) && !asked.contains(candidate.id)) continue;
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewriteIn(PrintJobStore& jobs, QString id,
+                                                              JobChange change) {
+    std::optional<LocalPrintJob> current = co_await jobs.find(id);
+    if (!current) co_return std::nullopt;
+    std::optional<LocalPrintJob> changed = change(std::move(*current));
+    if (changed) co_await jobs.put(*changed);
+    co_return changed;
+}
 
-        // Cancelled or claimed since the list was read: not ours any more.
-        const std::optional<LocalPrintJob> current = co_await storedJob(candidate.id);
-        if (!current || current->status != LocalPrintJobStatus::pending) continue;
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewrite(QString id, JobChange change) {
+    co_return co_await rewriteIn(_jobs, std::move(id), std::move(change));
+}
 
-        const QString address = printerAddressOf(*current);
-        if (!address.isEmpty() && unreached.contains(address)) {
-            LocalPrintJob skipped = *current;
-            skipped.status = LocalPrintJobStatus::failed;
-            skipped.attemptCount = std::min(skipped.attemptCount + 1, LocalPrintJob::maxAttempts);
-            skipped.lastAttemptAt = _clock->now();
-            skipped.lastError = unreached.value(address);
-            skipped.uncertainResult = false;
-            skipped.claimToken.reset();
-            skipped.claimedAt.reset();
-            co_await write(skipped);
-            emit _events->attemptFailed(skipped);
-            continue;
-        }
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::changeOnItsLane(std::shared_ptr<PrintJobStore> jobs,
+                                                                    QString id, JobChange change) {
+    const std::optional<LocalPrintJob> listed = co_await jobs->find(id);
+    if (!listed) co_return std::nullopt;
+    std::function<QCoro::Task<std::optional<LocalPrintJob>>()> step = [jobs, id, change] {
+        return rewriteIn(*jobs, id, change);
+    };
+    QCoro::Task<std::optional<LocalPrintJob>> changing = laneChain(laneOf(*listed)).run(std::move(step));
+    co_return co_await std::move(changing);
+}
 
-        LocalPrintJob claimed = *current;
-        const UtcTime claimedAt = _clock->now();
-        claimed.status = LocalPrintJobStatus::printing;
-        claimed.attemptCount = std::min(claimed.attemptCount + 1, LocalPrintJob::maxAttempts);
-        claimed.lastAttemptAt = claimedAt;
-        claimed.claimedAt = claimedAt;
-        claimed.claimToken = _uuid();
-        claimed.uncertainResult = false;
-        claimed.lastError.reset();
-        const QString token = *claimed.claimToken;
-        claimsUnderWay().insert(token);
-        const auto released = qScopeGuard([token] { claimsUnderWay().remove(token); });
-        co_await write(claimed);
+QCoro::Task<std::vector<std::optional<LocalPrintJob>>> PrintRun::rewriteEach(std::vector<QString> ids,
+                                                                             JobChange change) {
+    std::vector<std::optional<LocalPrintJob>> written;
+    for (const QString& id : ids)
+        written.push_back(co_await rewrite(id, change));
+    co_return written;
+}
 
-        std::optional<QString> error;
-        bool certain = false;
-        bool stopped = false;
-        try {
-            co_await send(claimed);
-        } catch (const std::exception& sendError) {
-            error = safeError(errorText(sendError));
-            certain = nothingSent(sendError);
-            stopped = printerStopped(sendError);
-        }
-        if (error && certain && !address.isEmpty()) unreached.insert(address, *error);
-        if (stopped && !address.isEmpty()) unreached.insert(address, TcpPrinterTransport::tookNothingText());
-
-        LocalPrintJob outcome = claimed;
-        outcome.claimToken.reset();
-        outcome.claimedAt.reset();
-        if (error) {
-            outcome.status = LocalPrintJobStatus::failed;
-            outcome.lastError = error;
-            outcome.uncertainResult = !certain;
-            outcome.completedAt = current->completedAt;
-        } else {
-            outcome.status = LocalPrintJobStatus::completed;
-            outcome.completedAt = _clock->now();
-            outcome.lastError.reset();
-            outcome.uncertainResult = false;
-            ++completed;
-        }
-        co_await write(outcome);
-        if (error)
-            emit _events->attemptFailed(outcome);
-        else
-            emit _events->jobPrinted(outcome);
+QCoro::Task<std::vector<LocalPrintJob>> PrintRun::changeOnTheirLanes(std::vector<LocalPrintJob> listed,
+                                                                     JobChange change) {
+    std::map<QString, std::vector<std::size_t>> byLane;
+    for (std::size_t index = 0; index < listed.size(); ++index)
+        byLane[laneOf(listed[index])].push_back(index);
+    std::shared_ptr<PrintRun> self = shared_from_this();
+    auto outcome = std::make_shared<LanesOutcome>();
+    outcome->written.resize(listed.size());
+    std::vector<QCoro::Task<>> lanes;
+    for (const auto& [lane, indexes] : byLane) {
+        std::vector<QString> ids;
+        for (const std::size_t index : indexes)
+            ids.push_back(listed[index].id);
+        std::function<QCoro::Task<std::vector<std::optional<LocalPrintJob>>>()> step = [self, ids, change] {
+            return self->rewriteEach(ids, change);
+        };
+        lanes.push_back(gatherWritten(laneChain(lane).run(std::move(step)), indexes, outcome));
     }
-    co_return completed;
+    for (QCoro::Task<>& lane : lanes)
+        co_await std::move(lane);
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    std::vector<LocalPrintJob> written;
+    for (std::optional<LocalPrintJob>& job : outcome->written)
+        if (job) written.push_back(std::move(*job));
+    co_return written;
+}
+
+QCoro::Task<bool> PrintRun::printOne(QString id, QStringList asked, std::optional<PrintFailure>* unreached) {
+    // Cancelled or claimed since the list was read: not ours any more.
+    const std::optional<LocalPrintJob> current = co_await storedJob(id);
+    if (!current || current->status != LocalPrintJobStatus::pending) co_return false;
+    if (!isAutomaticJob(*current) && !asked.contains(id)) co_return false;
+
+    if (unreached && *unreached) {
+        LocalPrintJob skipped = *current;
+        skipped.status = LocalPrintJobStatus::failed;
+        skipped.attemptCount = std::min(skipped.attemptCount + 1, LocalPrintJob::maxAttempts);
+        skipped.lastAttemptAt = _clock->now();
+        (*unreached)->storeIn(skipped);
+        skipped.uncertainResult = false;
+        skipped.claimToken.reset();
+        skipped.claimedAt.reset();
+        co_await write(skipped);
+        emit _events->attemptFailed(skipped);
+        co_return false;
+    }
+
+    LocalPrintJob claimed = *current;
+    const UtcTime claimedAt = _clock->now();
+    claimed.status = LocalPrintJobStatus::printing;
+    claimed.attemptCount = std::min(claimed.attemptCount + 1, LocalPrintJob::maxAttempts);
+    claimed.lastAttemptAt = claimedAt;
+    claimed.claimedAt = claimedAt;
+    claimed.claimToken = _uuid();
+    claimed.uncertainResult = false;
+    PrintFailure::clearFrom(claimed);
+    const QString token = *claimed.claimToken;
+    claimsUnderWay().insert(token);
+    const auto released = qScopeGuard([token] { claimsUnderWay().remove(token); });
+    co_await write(claimed);
+
+    std::optional<PrintFailure> failed;
+    bool certain = false;
+    try {
+        co_await send(claimed);
+    } catch (const std::exception& sendError) {
+        failed = PrintFailure::of(sendError);
+        certain = nothingSent(sendError);
+        if (unreached && certain) *unreached = failed;
+        if (unreached && printerStopped(sendError)) *unreached = PrintFailure{PrintFailure::tookNothing};
+    }
+
+    LocalPrintJob outcome = claimed;
+    outcome.claimToken.reset();
+    outcome.claimedAt.reset();
+    if (failed) {
+        outcome.status = LocalPrintJobStatus::failed;
+        failed->storeIn(outcome);
+        outcome.uncertainResult = !certain;
+        outcome.completedAt = current->completedAt;
+    } else {
+        outcome.status = LocalPrintJobStatus::completed;
+        outcome.completedAt = _clock->now();
+        outcome.uncertainResult = false;
+    }
+    co_await write(outcome);
+    if (failed)
+        emit _events->attemptFailed(outcome);
+    else
+        emit _events->jobPrinted(outcome);
+    co_return !failed;
 }
 
 QCoro::Task<> PrintRun::send(LocalPrintJob job) {
@@ -260,21 +419,21 @@ QCoro::Task<> PrintRun::send(LocalPrintJob job) {
             co_await transmit(*uri, uriText, bytes);
         } catch (const std::exception& error) {
             // A copy that did not start after one that printed: the job has printed in part.
-            if (copy > 0 && nothingSent(error))
-                throw AppException(errorText(error), AppExceptionType::offline);
+            if (copy > 0 && nothingSent(error)) throw asSentInPart(error);
             throw;
         }
     }
 }
-
 QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uriOut,
                                               QString* uriTextOut) {
     const Json& printerJson = member(job.payload, "printer");
-    if (!printerJson.is_object()) throw failure("Printer is not configured for this job.");
+    if (!printerJson.is_object())
+        throw failure("Printer is not configured for this job.", PrintFailure::noPrinter);
     const PosPrinter printer = PosPrinter::fromJson(printerJson);
     const QString uriText = printer.connectionUri().value_or(QString()).trimmed();
     const std::optional<PrinterConnectionUri> uri = PrinterConnectionUri::parse(uriText);
-    if (!uri || uri->scheme.isEmpty()) throw failure("Printer connection URI is invalid.");
+    if (!uri || uri->scheme.isEmpty())
+        throw failure("Printer connection URI is invalid.", PrintFailure::addressInvalid);
     *uriOut = uri;
     *uriTextOut = uriText;
 
@@ -282,7 +441,8 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
     if (_options.printerNow && !printer.id().isEmpty()) {
         auto lookingUp = _options.printerNow(printer.id());
         if (const std::optional<PosPrinter> now = co_await std::move(lookingUp))
-            payload["receipt_settings"] = onPrinterPaperNow(map(member(payload, "receipt_settings")), *now);
+            payload["receipt_settings"] =
+                PrinterPaper::withPaperOf(map(member(payload, "receipt_settings")), now->settings());
     }
 
     std::optional<QByteArray> logo;
@@ -300,7 +460,8 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
 QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes) {
     if (uri.scheme == QLatin1String("tcp")) {
         const std::optional<PrinterHostPort> hostPort = PrinterHostPort::fromAuthority(uri.authority);
-        if (!hostPort) throw asNotSent(failure("Printer connection URI is invalid."));
+        if (!hostPort)
+            throw asNotSent(failure("Printer connection URI is invalid.", PrintFailure::addressInvalid));
         std::optional<int> port;
         if (hostPort->portDigits) {
             const std::optional<qint64> value = hostPort->portValue();
@@ -316,8 +477,11 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
         co_await sendThroughChannel(uriText, bytes);
         co_return;
     }
+    PrintFailure unsupported{QString::fromLatin1(PrintFailure::connectionUnsupported)};
+    unsupported.values["scheme"] = uri.scheme;
     throw AppException(QStringLiteral("Unsupported printer scheme: ") + uri.scheme,
-                       AppExceptionType::validation, std::nullopt, TcpPrinterTransport::notSentCode());
+                       AppExceptionType::validation, std::nullopt, TcpPrinterTransport::notSentCode(),
+                       unsupported.details());
 }
 
 QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
@@ -338,22 +502,42 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
     runDetached(QStringLiteral("print_jobs.channel_send"), std::move(call));
     if (!state->done) co_await qCoro(&state->wake, &WakeSignal::woken);
     if (!state->done) {
-        throw AppException(QStringLiteral("The printer did not answer in time."), AppExceptionType::timeout);
+        throw AppException(QStringLiteral("The printer did not answer in time."), AppExceptionType::timeout,
+                           std::nullopt, std::nullopt, PrintFailure{PrintFailure::noAnswer}.details());
     }
     if (state->error) std::rethrow_exception(state->error);
 }
 
-QCoro::Task<int> PrintRun::recoverStalePrintingJobs(std::chrono::seconds staleAfter) {
-    const UtcTime cutoff = _clock->now().addSeconds(-staleAfter.count());
-    std::function<bool(const LocalPrintJob&)> stale = [cutoff](const LocalPrintJob& job) {
-        return job.claimedAt.value_or(job.lastAttemptAt.value_or(job.createdAt)) <= cutoff;
-    };
-    auto failing = failLeftPrinting(std::move(stale), true);
-    co_return static_cast<int>((co_await std::move(failing)).size());
-}
-
 bool PrintRun::abandoned(const LocalPrintJob& job) {
     return !job.claimToken || !claimsUnderWay().contains(*job.claimToken);
+}
+
+bool PrintRun::leftBehind(const LocalPrintJob& job, std::optional<UtcTime> cutoff) {
+    if (job.status != LocalPrintJobStatus::printing || !abandoned(job)) return false;
+    return !cutoff || job.claimedAt.value_or(job.lastAttemptAt.value_or(job.createdAt)) <= *cutoff;
+}
+
+PrintRun::JobChange PrintRun::failingLeft(std::optional<UtcTime> cutoff) {
+    return [cutoff](LocalPrintJob job) -> std::optional<LocalPrintJob> {
+        if (!leftBehind(job, cutoff)) return std::nullopt;
+        job.status = LocalPrintJobStatus::failed;
+        PrintFailure{PrintFailure::cutOff}.storeIn(job);
+        job.uncertainResult = true;
+        job.claimToken.reset();
+        job.claimedAt.reset();
+        return job;
+    };
+}
+
+bool PrintRun::requeueable(const LocalPrintJob& job, bool includeUncertain) {
+    return job.status == LocalPrintJobStatus::failed && (!job.uncertainResult || includeUncertain) &&
+           isAutomaticJob(job);
+}
+
+QCoro::Task<int> PrintRun::recoverStalePrintingJobs(std::chrono::seconds staleAfter) {
+    const UtcTime cutoff = _clock->now().addSeconds(-staleAfter.count());
+    auto failing = failLeftPrinting(cutoff, true);
+    co_return static_cast<int>((co_await std::move(failing)).size());
 }
 
 QCoro::Task<int> PrintRun::recoverJobsLeftByAStop() {
@@ -361,25 +545,30 @@ QCoro::Task<int> PrintRun::recoverJobsLeftByAStop() {
     // them leaves them to the next start, which no longer finds them printing.
     std::vector<LocalPrintJob> left;
     for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::printing))
-        if (abandoned(job)) left.push_back(std::move(job));
-    co_await PrintCutOffNotices(_store).keep(std::move(left));
-    auto failing = failLeftPrinting(&PrintRun::abandoned, true);
-    co_return static_cast<int>((co_await std::move(failing)).size());
+        if (leftBehind(job, std::nullopt)) left.push_back(std::move(job));
+    if (left.empty()) co_return 0;
+    PrintCutOffNotices notices(_store);
+    co_await notices.keep(left);
+    auto failing = failLeftPrinting(std::nullopt, true);
+    const std::vector<LocalPrintJob> recovered = co_await std::move(failing);
+    // A job whose outcome a run wrote meanwhile was not cut off: nothing to tell of it.
+    for (const LocalPrintJob& kept : left) {
+        const bool failed = std::any_of(recovered.begin(), recovered.end(),
+                                        [&kept](const LocalPrintJob& job) { return job.id == kept.id; });
+        if (!failed) co_await notices.told(kept.id);
+    }
+    co_return static_cast<int>(recovered.size());
 }
 
-QCoro::Task<std::vector<LocalPrintJob>>
-PrintRun::failLeftPrinting(std::function<bool(const LocalPrintJob&)> stale, bool announce) {
-    std::vector<LocalPrintJob> recovered;
-    for (LocalPrintJob job : co_await _jobs.withStatus(LocalPrintJobStatus::printing)) {
-        if (!stale(job)) continue;
-        job.status = LocalPrintJobStatus::failed;
-        job.lastError = staleError;
-        job.uncertainResult = true;
-        job.claimToken.reset();
-        job.claimedAt.reset();
-        co_await write(job);
-        recovered.push_back(std::move(job));
-    }
+QCoro::Task<std::vector<LocalPrintJob>> PrintRun::failLeftPrinting(std::optional<UtcTime> cutoff,
+                                                                   bool announce) {
+    // A job a run of this process sends is left to that run: it writes the outcome. The others are
+    // judged again, as stored, on their printers' lanes when they are failed.
+    std::vector<LocalPrintJob> left;
+    for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::printing))
+        if (leftBehind(job, cutoff)) left.push_back(std::move(job));
+    auto failing = changeOnTheirLanes(std::move(left), failingLeft(cutoff));
+    std::vector<LocalPrintJob> recovered = co_await std::move(failing);
     if (announce && !recovered.empty())
         emit _events->leftUnknown(QList<LocalPrintJob>(recovered.begin(), recovered.end()));
     co_return recovered;
@@ -387,7 +576,7 @@ PrintRun::failLeftPrinting(std::function<bool(const LocalPrintJob&)> stale, bool
 
 LocalPrintJob PrintRun::resetForRetry(LocalPrintJob job) {
     job.status = LocalPrintJobStatus::pending;
-    job.lastError.reset();
+    PrintFailure::clearFrom(job);
     job.completedAt.reset();
     job.claimToken.reset();
     job.claimedAt.reset();
@@ -402,21 +591,23 @@ QCoro::Task<int> PrintRun::retryFailedJobs(bool includeUncertain) {
 QCoro::Task<std::vector<QString>> PrintRun::requeueFailed(bool includeUncertain) {
     std::vector<LocalPrintJob> jobs = co_await _jobs.withStatus(LocalPrintJobStatus::failed);
     std::reverse(jobs.begin(), jobs.end()); // newest first
+    std::erase_if(
+        jobs, [includeUncertain](const LocalPrintJob& job) { return !requeueable(job, includeUncertain); });
+    auto requeueing = changeOnTheirLanes(
+        std::move(jobs), [includeUncertain](LocalPrintJob job) -> std::optional<LocalPrintJob> {
+            if (!requeueable(job, includeUncertain)) return std::nullopt;
+            return resetForRetry(std::move(job));
+        });
     std::vector<QString> reset;
-    for (const LocalPrintJob& job : jobs) {
-        if (job.uncertainResult && !includeUncertain) continue;
-        if (!isAutomaticJob(job)) continue;
-        const LocalPrintJob pending = resetForRetry(job);
-        co_await write(pending);
+    for (const LocalPrintJob& job : co_await std::move(requeueing))
         reset.push_back(job.id);
-    }
     co_return reset;
 }
 
 QCoro::Task<PrintRun::StuckJobs> PrintRun::requeueStuckJobs() {
     // A job whose claim no run of this process holds was left by a run that ended with its process:
     // it is not waited for until the normal stale age, the cashier is looking for it now.
-    auto failing = failLeftPrinting(&PrintRun::abandoned, false);
+    auto failing = failLeftPrinting(std::nullopt, false);
     co_await std::move(failing);
     StuckJobs stuck;
     stuck.requeuedIds = co_await requeueFailed(false);
@@ -427,44 +618,56 @@ QCoro::Task<PrintRun::StuckJobs> PrintRun::requeueStuckJobs() {
 }
 
 QCoro::Task<int> PrintRun::requeueConfirmed(std::vector<QString> ids) {
-    int reset = 0;
-    for (const QString& id : ids) {
-        const std::optional<LocalPrintJob> job = co_await storedJob(id);
-        if (!job || job->status != LocalPrintJobStatus::failed) continue;
-        const LocalPrintJob pending = resetForRetry(*job);
-        co_await write(pending);
-        ++reset;
-    }
-    co_return reset;
+    std::vector<LocalPrintJob> listed;
+    for (const QString& id : ids)
+        if (std::optional<LocalPrintJob> job = co_await storedJob(id)) listed.push_back(std::move(*job));
+    auto requeueing =
+        changeOnTheirLanes(std::move(listed), [](LocalPrintJob job) -> std::optional<LocalPrintJob> {
+            if (job.status != LocalPrintJobStatus::failed) return std::nullopt;
+            return resetForRetry(std::move(job));
+        });
+    co_return static_cast<int>((co_await std::move(requeueing)).size());
 }
 
 // The refusals keep their fixed messages (callers and logs compare them); a screen reads the row.
 QCoro::Task<> PrintRun::retryJob(QString id, bool confirmed) {
-    const std::optional<LocalPrintJob> job = co_await storedJob(id);
+    std::optional<LocalPrintJob> job = co_await storedJob(id);
     if (!job) {
         throw AppException(QStringLiteral("Print job not found."),
                            TableText{screenKey("printingJobNotFound")}, AppExceptionType::validation);
     }
-    if (job->status != LocalPrintJobStatus::failed) co_return;
-    if (job->uncertainResult && !confirmed) {
-        throw AppException(confirmationRequired, TableText{screenKey("printingRetryNeedsConfirmation")},
-                           AppExceptionType::validation);
-    }
-    const LocalPrintJob pending = resetForRetry(*job);
-    co_await write(pending);
+    std::vector<LocalPrintJob> listed{std::move(*job)};
+    auto retrying = changeOnTheirLanes(
+        std::move(listed), [confirmed](LocalPrintJob stored) -> std::optional<LocalPrintJob> {
+            if (stored.status != LocalPrintJobStatus::failed) return std::nullopt;
+            if (stored.uncertainResult && !confirmed) {
+                throw AppException(confirmationRequired,
+                                   TableText{screenKey("printingRetryNeedsConfirmation")},
+                                   AppExceptionType::validation);
+            }
+            return resetForRetry(std::move(stored));
+        });
+    co_await std::move(retrying);
 }
 
 QCoro::Task<> PrintRun::cancelJob(QString id) {
     std::optional<LocalPrintJob> job = co_await storedJob(id);
     if (!job) co_return;
-    if (job->status == LocalPrintJobStatus::printing || job->status == LocalPrintJobStatus::completed) {
-        throw AppException(QStringLiteral("Printing or completed jobs cannot be cancelled."),
-                           TableText{screenKey("printingJobNotCancellable")}, AppExceptionType::validation);
-    }
-    job->status = LocalPrintJobStatus::cancelled;
-    job->claimToken.reset();
-    job->claimedAt.reset();
-    co_await write(*job);
+    std::vector<LocalPrintJob> listed{std::move(*job)};
+    auto cancelling =
+        changeOnTheirLanes(std::move(listed), [](LocalPrintJob stored) -> std::optional<LocalPrintJob> {
+            if (stored.status == LocalPrintJobStatus::printing ||
+                stored.status == LocalPrintJobStatus::completed) {
+                throw AppException(QStringLiteral("Printing or completed jobs cannot be cancelled."),
+                                   TableText{screenKey("printingJobNotCancellable")},
+                                   AppExceptionType::validation);
+            }
+            stored.status = LocalPrintJobStatus::cancelled;
+            stored.claimToken.reset();
+            stored.claimedAt.reset();
+            return stored;
+        });
+    co_await std::move(cancelling);
 }
 
 QCoro::Task<int> PrintRun::removeFinishedJobs(std::chrono::hours retention) {

@@ -8,6 +8,7 @@
 #include "shared/services/printing/rendering/receipt_logo_loader.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/runs/local_print_job.h"
+#include "shared/services/printing/runs/print_failure.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run_events.h"
 #include "shared/services/printing/transport/tcp_printer_transport.h"
@@ -42,25 +43,34 @@ struct PrintRunOptions {
     ReceiptLogoLoader::Fetch logoFetch = downloadLogo;
     // Without it a job prints on the paper it was made for.
     PrinterNow printerNow;
+    // Where a TCP send connects; without it, to the job's printer (tests put their own in place).
+    TcpPrinterTransport::Connector tcpConnector;
 };
 
 // Prints the jobs of "print_jobs": claims the pending ones oldest first, renders each once with the
 // thermal rasteriser, sends it once per copy (raw TCP, or the host's channel for printers installed
-// in Windows) and records it completed or failed. Every run of the process waits its turn on one
-// chain, so two runs never send the same job. A failed attempt after the printer took the first byte
-// of a job is stored as uncertain: the printer may have printed it, so only a cashier's confirmed
-// retry prints it again. One before that (no printer, a bad address, a refused or unanswered
-// connection, a printer that took none of it) is certain: nothing printed, and the queue worker puts
-// it back by itself. A job keeps its document and language, but is drawn as wide as the head of its
-// printer as that printer is set up when it prints (a printer changed to narrower paper meanwhile
-// gets a narrower picture, never one cut at its edge).
+// in Windows) and records it completed or failed.
+//
+// Each printer has its own lane (a chain keyed by the printer's connection identity, one for the whole
+// process): a printer prints one job at a time, and a printer that stalls holds up its own jobs only.
+// Every change of a stored job after it was made is one step on its printer's lane that reads the job
+// as it is stored, judges it and writes it: claiming and sending it, failing it as left by a stop,
+// putting it back, cancelling it. So two runs never send the same job, and nothing writes over the
+// outcome a run is about to write.
+//
+// A failed attempt is stored as its code (PrintFailure). One after the printer took the first byte
+// of a job is uncertain: the printer may have printed it, so only a cashier's confirmed retry prints
+// it again. One before that (no printer, a bad address, a refused or unanswered connection, a
+// printer that took none of it) is certain: nothing printed, and the queue worker puts it back by
+// itself. A job keeps its document and language, but is drawn for the paper of its printer as that
+// printer is set up when it prints (a printer changed to narrower paper meanwhile gets a narrower
+// picture, never one cut at its edge).
 // Must be owned by a shared pointer (a run keeps its print run alive).
 class PrintRun : public std::enable_shared_from_this<PrintRun> {
 public:
     static constexpr std::chrono::seconds defaultStaleAfter{120};
-    static inline const QString staleError = QStringLiteral("print_result_unknown_after_restart");
+    static inline const QString staleError = QString::fromLatin1(PrintFailure::cutOff);
     static inline const QString confirmationRequired = QStringLiteral("print_retry_confirmation_required");
-    static constexpr int maxErrorLength = 300;
     // Completed and cancelled jobs are kept this long after they finished (the print-queue page and
     // a repeated request for the same receipt still find them), then removed.
     static constexpr std::chrono::hours finishedRetention{24 * 30};
@@ -71,12 +81,31 @@ public:
              std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
              UuidGenerator uuid = uuidV4, Options options = {});
 
-    // One serialised run: the number of jobs it completed, or the error of this run only. A run
-    // prints the pending automatic jobs and, of the others (receipts printed by hand), only those a
-    // person asked for by id, so a receipt waiting for its own print never comes out with whatever
-    // else someone prints long after the sale.
+    // What one run does, as the queue worker asks for it.
+    struct DueRun {
+        // Receipts printed by hand that a person asked for by id (see printPendingJobs).
+        QStringList asked;
+        // Puts the automatic jobs whose failure is certain back to pending first, so they print too.
+        bool retryCertainFailures = false;
+        // Told once the run has read what is due and handed it to the printers' lanes.
+        std::function<void()> placed;
+    };
+    // One run: on each printer's lane, the jobs of that printer a stopped run left printing for
+    // `defaultStaleAfter` or longer are failed as unknown, then its due jobs are printed, oldest
+    // first; the printers side by side. The number of jobs it completed, or its first error. It
+    // answers once every printer's part has ended or, when jobs are asked for, once the part of each
+    // printer of an asked job has (the others print on by themselves); an asked job another run is
+    // sending is waited for until that run has written its outcome.
+    QCoro::Task<int> printDueJobs(DueRun run);
+    // A run that prints the pending automatic jobs and, of the others (receipts printed by hand), only
+    // those a person asked for by id, so a receipt waiting for its own print never comes out with
+    // whatever else someone prints long after the sale.
     QCoro::Task<int> printPendingJobs(QStringList asked = {});
-    // Fails the jobs left printing for `staleAfter` or longer (their outcome is unknown); their count.
+    // Prints this job now, as one asked for, after what its printer is doing; the job as stored at the
+    // end (printed, failed, or as another run left it); none when it is not stored.
+    QCoro::Task<std::optional<LocalPrintJob>> printJob(QString id);
+    // Fails the jobs left printing for `staleAfter` or longer by a run no longer under way (their
+    // outcome is unknown); their count.
     QCoro::Task<int> recoverStalePrintingJobs(std::chrono::seconds staleAfter = defaultStaleAfter);
     // Fails, whatever their age, the jobs left printing by a terminal that stopped: every printing
     // job whose claim no run of this process holds. They are announced as left unknown, as the
@@ -119,8 +148,6 @@ public:
     // printing that no run of this process sends was cut off by a stop and may have printed; one
     // that nothing printed waits for a person when it is not automatic or has no printer.
     static PaperState paperStateOf(const LocalPrintJob& job);
-    // The stored failure text: without a leading "SomethingException: ", at most 300 characters.
-    static QString safeError(const QString& text);
 
     // Where this run's outcomes are told; lives as long as the run.
     PrintRunEvents* events() const { return _events.get(); }
@@ -128,18 +155,57 @@ public:
     // The job as it goes back to the queue: pending, with no error, completion, claim or doubt.
     static LocalPrintJob resetForRetry(LocalPrintJob job);
 
+    // The judgement of one step: the job as it is to be written, or none to leave it as it is.
+    using JobChange = std::function<std::optional<LocalPrintJob>(LocalPrintJob stored)>;
+    // One change of a stored job made outside a run (a reprint taking back the receipt that never
+    // printed): the job read as stored, judged and written, as one step on its printer's lane. The
+    // job as written; none when it was left as it is or is not stored.
+    static QCoro::Task<std::optional<LocalPrintJob>> changeOnItsLane(std::shared_ptr<PrintJobStore> jobs,
+                                                                     QString id, JobChange change);
+
 private:
-    // retryFailedJobs, giving the ids of the jobs put back, newest first.
-    QCoro::Task<std::vector<QString>> requeueFailed(bool includeUncertain);
-    // Fails the printing jobs that `stale` says are no longer under way; they are announced as
-    // left unknown when `announce` is set.
-    QCoro::Task<std::vector<LocalPrintJob>> failLeftPrinting(std::function<bool(const LocalPrintJob&)> stale,
-                                                             bool announce);
+    // What a run found due on one printer's lane.
+    struct LanePlan {
+        std::vector<LocalPrintJob> left;    // printing, left by a run no longer under way
+        std::vector<LocalPrintJob> failed;  // certain failures to put back first
+        std::vector<LocalPrintJob> pending; // to print
+        bool asked = false;                 // holds a job a person asked for
+    };
+    // The lane a job's printer has; every job without a printer shares one.
+    static QString laneOf(const LocalPrintJob& job);
+    static SerialChain& laneChain(const QString& lane);
     // Claim tokens of the jobs runs of this process are sending now.
     static QSet<QString>& claimsUnderWay();
     // A printing job no run of this process is sending: its run ended with the process that made it.
     static bool abandoned(const LocalPrintJob& job);
-    QCoro::Task<int> printPendingLocked(QStringList asked);
+    // A printing job no run sends, claimed (else last tried, else made) at or before `cutoff` when one
+    // is given.
+    static bool leftBehind(const LocalPrintJob& job, std::optional<UtcTime> cutoff);
+    static JobChange failingLeft(std::optional<UtcTime> cutoff);
+    // Failed automatic jobs that may go back to the queue by themselves (uncertain ones when asked).
+    static bool requeueable(const LocalPrintJob& job, bool includeUncertain);
+
+    // Reads the job, judges it and writes what `change` makes of it: one step, on no lane itself.
+    QCoro::Task<std::optional<LocalPrintJob>> rewrite(QString id, JobChange change);
+    static QCoro::Task<std::optional<LocalPrintJob>> rewriteIn(PrintJobStore& jobs, QString id,
+                                                               JobChange change);
+    // `rewrite` of each of these jobs, one after another.
+    QCoro::Task<std::vector<std::optional<LocalPrintJob>>> rewriteEach(std::vector<QString> ids,
+                                                                       JobChange change);
+    // `rewrite` of each job on its printer's lane, the lanes side by side; the jobs written, in the
+    // order given. The first error once every lane has ended.
+    QCoro::Task<std::vector<LocalPrintJob>> changeOnTheirLanes(std::vector<LocalPrintJob> listed,
+                                                               JobChange change);
+    // Fails the printing jobs left behind (see leftBehind); they are announced as left unknown when
+    // `announce` is set.
+    QCoro::Task<std::vector<LocalPrintJob>> failLeftPrinting(std::optional<UtcTime> cutoff, bool announce);
+    // retryFailedJobs, giving the ids of the jobs put back, newest first.
+    QCoro::Task<std::vector<QString>> requeueFailed(bool includeUncertain);
+    // One run's part on one printer's lane.
+    QCoro::Task<int> printLane(QString lane, LanePlan plan, QStringList asked, UtcTime cutoff);
+    // Claims the job if it is still pending and due, sends it and writes the outcome; whether it
+    // printed. `unreached`: the lane's printer that could not be reached in this run, with why.
+    QCoro::Task<bool> printOne(QString id, QStringList asked, std::optional<PrintFailure>* unreached);
     QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
     QCoro::Task<> write(LocalPrintJob job);
     QCoro::Task<> send(LocalPrintJob job);
@@ -148,7 +214,6 @@ private:
                                         QString* uriText);
     QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes);
     QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes);
-    static SerialChain& printChain();
 
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<RawPrinterChannel> _channel;

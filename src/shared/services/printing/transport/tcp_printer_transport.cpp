@@ -4,6 +4,7 @@
 #include "core/utils/lan_address.h"
 #include "shared/services/network/socket_delivery.h"
 #include "shared/services/network/socket_wake.h"
+#include "shared/services/printing/runs/print_failure.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkProxy>
@@ -15,13 +16,29 @@
 namespace tpos {
 namespace {
 
+// The socket's failure, with the system's words as its message.
 AppException socketFailure(const QTcpSocket& socket) {
-    return AppException(socket.errorString(), AppExceptionType::offline);
+    PrintFailure failure;
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError: failure.code = PrintFailure::refused; break;
+    case QAbstractSocket::RemoteHostClosedError: failure.code = PrintFailure::closed; break;
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::NetworkError: failure.code = PrintFailure::unreachable; break;
+    default:
+        failure.code = PrintFailure::connectionFailed;
+        failure.values["detail"] = socket.errorString();
+        break;
+    }
+    return AppException(socket.errorString(), AppExceptionType::offline, std::nullopt, std::nullopt,
+                        failure.details());
 }
 
 // Nothing of the job has left the terminal: the printer cannot have printed it.
-AppException notSent(const QString& message, AppExceptionType type) {
-    return AppException(message, type, std::nullopt, TcpPrinterTransport::notSentCode());
+AppException notSent(const QString& message, AppExceptionType type, const PrintFailure& failure) {
+    return AppException(message, type, std::nullopt, TcpPrinterTransport::notSentCode(), failure.details());
+}
+AppException notSent(const AppException& error) {
+    return notSent(error.message(), error.type(), PrintFailure::of(error));
 }
 
 // The printer stopped taking the job after `taken` of its bytes: with none, nothing can have printed.
@@ -29,21 +46,26 @@ AppException stoppedTaking(qint64 taken) {
     if (taken <= 0) {
         return AppException(TcpPrinterTransport::tookNothingText(),
                             TableText{screenKey("printingPrinterTookNothing")}, AppExceptionType::timeout,
-                            std::nullopt, TcpPrinterTransport::notSentCode());
+                            std::nullopt, TcpPrinterTransport::notSentCode(),
+                            PrintFailure{PrintFailure::tookNothing}.details());
     }
     return AppException(TcpPrinterTransport::stoppedTakingText(),
                         TableText{screenKey("printingPrinterStoppedTaking")}, AppExceptionType::timeout,
-                        std::nullopt, TcpPrinterTransport::stoppedTakingCode());
+                        std::nullopt, TcpPrinterTransport::stoppedTakingCode(),
+                        PrintFailure{PrintFailure::stoppedTaking}.details());
 }
 
 // Waits until `done` holds, the socket fails or the deadline passes.
 QCoro::Task<void> waitUntil(QTcpSocket& socket, SocketWake& wake, QDeadlineTimer deadline,
-                            std::function<bool()> done, QString timeoutMessage) {
+                            std::function<bool()> done, QString timeoutMessage, const char* timeoutCode) {
     while (!done()) {
         if (socket.error() != QAbstractSocket::UnknownSocketError) throw socketFailure(socket);
         if (socket.state() == QAbstractSocket::UnconnectedState) throw socketFailure(socket);
         const qint64 remaining = deadline.remainingTime();
-        if (remaining <= 0) throw AppException(timeoutMessage, AppExceptionType::timeout);
+        if (remaining <= 0) {
+            throw AppException(timeoutMessage, AppExceptionType::timeout, std::nullopt, std::nullopt,
+                               PrintFailure{QString::fromLatin1(timeoutCode)}.details());
+        }
         wake.armFor(remaining);
         co_await qCoro(&wake, &SocketWake::woken);
     }
@@ -53,14 +75,22 @@ QCoro::Task<void> waitUntil(QTcpSocket& socket, SocketWake& wake, QDeadlineTimer
 
 QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes) const {
     host = host.trimmed();
-    if (host.isEmpty())
-        throw notSent(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation);
+    if (host.isEmpty()) {
+        throw notSent(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation,
+                      PrintFailure{PrintFailure::hostMissing});
+    }
     const int portNumber = port.value_or(defaultPort);
-    if (portNumber < 1 || portNumber > 65535)
-        throw notSent(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation);
+    if (portNumber < 1 || portNumber > 65535) {
+        throw notSent(QStringLiteral("TCP printer port is invalid."), AppExceptionType::validation,
+                      PrintFailure{PrintFailure::portInvalid});
+    }
     const LanAddress::HostReading address = LanAddress::readHost(host);
-    if (!address.ok())
-        throw AppException(*address.reason, AppExceptionType::validation, std::nullopt, notSentCode());
+    if (!address.ok()) {
+        PrintFailure refusal{QString::fromLatin1(address.problem)};
+        refusal.values["host"] = host;
+        throw AppException(*address.reason, AppExceptionType::validation, std::nullopt, notSentCode(),
+                           refusal.details());
+    }
 
     // Closed after the socket: the connection ends when both handles are gone.
     SocketDelivery::Hold hold;
@@ -84,10 +114,10 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
             co_await waitUntil(
                 socket, wake, QDeadlineTimer(_timeouts.connect),
                 [&socket] { return socket.state() == QAbstractSocket::ConnectedState; },
-                QStringLiteral("Connecting to the printer timed out."));
+                QStringLiteral("Connecting to the printer timed out."), PrintFailure::connectTimedOut);
         } catch (const AppException& error) {
             // Refused, unreachable or no answer: no connection, so not one byte was written.
-            throw notSent(error.message(), error.type());
+            throw notSent(error);
         }
 
         hold.hold(socket.socketDescriptor());

@@ -41,21 +41,27 @@ TEST(LocalPrintJob, StoredFormHasEveryKeyInOrderAndReadsBack) {
     job.status = LocalPrintJobStatus::failed;
     job.copyCount = 3;
     job.attemptCount = 2;
-    job.lastError = QStringLiteral("Connection refused");
+    job.lastError = QStringLiteral("print_connection_unsupported");
+    job.lastErrorValues = Json{{"scheme", "ipp"}};
     job.lastAttemptAt = kPrintJobNow;
     job.uncertainResult = true;
     const Json stored = job.toJson();
     std::vector<std::string> keys;
     for (const auto& item : stored.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "id", "type", "document_type", "invoice_reference", "printer_id", "payload",
-                        "created_at", "status", "copy_count", "attempt_count", "last_error",
-                        "last_attempt_at", "completed_at", "claim_token", "claimed_at", "uncertain_result"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "type", "document_type", "invoice_reference", "printer_id",
+                                        "payload", "last_error_values", "created_at", "status", "copy_count",
+                                        "attempt_count", "last_error", "last_attempt_at", "completed_at",
+                                        "claim_token", "claimed_at", "uncertain_result"}));
     EXPECT_TRUE(stored["printer_id"].is_null());
     EXPECT_EQ(stored["created_at"], "2026-02-02T02:40:00.123456Z") << "microseconds survive";
     EXPECT_EQ(stored["status"], "failed");
     EXPECT_EQ(LocalPrintJob::fromJson(stored, kPrintJobNow), job);
+    job.lastError.reset();
+    job.lastErrorValues = Json();
+    EXPECT_TRUE(job.toJson()["last_error_values"].is_null()) << "a job without a failure has no values";
+    EXPECT_EQ(LocalPrintJob::fromJson(job.toJson(), kPrintJobNow), job);
 }
 
 TEST(LocalPrintJob, ReadsOlderAndDamagedRecordsLeniently) {

@@ -112,6 +112,11 @@ TEST_F(PrintJobStoreTest, TheIndexReadsAStoredTextAsTheDecodedRecordReadsIt) {
     LocalPrintJob failed = job(QStringLiteral("failed-1"), LocalPrintJobStatus::failed, 30);
     failed.lastError = QStringLiteral(R"(Printer "Front" said: ,"created_at":"2000-01-01T00:00:00.000Z"})");
     failed.lastAttemptAt = failed.createdAt.addSeconds(5);
+    LocalPrintJob coded = job(QStringLiteral("failed-2"), LocalPrintJobStatus::failed, 20);
+    coded.lastError = QStringLiteral("print_connection_failed");
+    coded.lastErrorValues =
+        Json{{"detail", R"(said ,"created_at":"2000-01-01T00:00:00.000Z","status":"pending"})"}};
+    coded.lastAttemptAt = coded.createdAt.addSeconds(5);
     Json reordered = Json::parse(R"({"status":"printed","id":"reordered","payload":{"created_at":
         "1999-01-01T00:00:00.000Z","status":"failed","last_attempt_at":null,"completed_at":null},
         "created_at":"2026-12-01T10:00:00.000Z","completed_at":"2026-12-01T10:00:02.000Z","last_attempt_at":null})");
@@ -129,6 +134,7 @@ TEST_F(PrintJobStoreTest, TheIndexReadsAStoredTextAsTheDecodedRecordReadsIt) {
     } cases[] = {
         {written.toJson(), "as the job store writes it, with a payload that quotes the tail's keys"},
         {failed.toJson(), "an error text that quotes the tail's keys"},
+        {coded.toJson(), "a failure's values that quote the tail's keys"},
         {reordered, "keys in another order: the status comes first"},
         {nestedOnly, "no top-level times: the payload's keys are not the record's"},
         {statusFirst, "the id first, but the status before the payload"},

@@ -46,18 +46,6 @@ Json printerWithUri(const QString& uri) {
     return printer;
 }
 
-// A host that takes the call and never answers.
-class SilentChannel : public RawPrinterChannel {
-public:
-    QCoro::Task<QVariant> invokeMethod(QString, QVariant) override {
-        QTimer never;
-        never.setSingleShot(true);
-        never.start(std::chrono::hours(1));
-        co_await qCoro(&never, &QTimer::timeout);
-        co_return QVariant();
-    }
-};
-
 // A host that answers once the test lets it (`release.wake()`).
 class HeldChannel : public RawPrinterChannel {
 public:
@@ -150,7 +138,7 @@ TEST_F(PrintRunTest, FailuresAreCertainUntilTheFirstByteLeaves) {
         std::function<Json(PrintRunTest&)> printer;
         std::function<void(FakeThermalPrinter&)> misbehave;
         int copies;
-        QString error; // exact text, or empty: any text the platform gives
+        const char* code; // the failure's stored code
         int printedCopies;
         bool uncertain;
     };
@@ -159,59 +147,50 @@ TEST_F(PrintRunTest, FailuresAreCertainUntilTheFirstByteLeaves) {
          [](PrintRunTest&) { return Json(nullptr); },
          {},
          1,
-         "Printer is not configured for this job.",
+         PrintFailure::noPrinter,
          0,
          false},
         {"address without scheme",
          [](PrintRunTest&) { return printerWithUri("10.0.0.5"); },
          {},
          1,
-         "Printer connection URI is invalid.",
+         PrintFailure::addressInvalid,
          0,
          false},
         {"tcp without host",
          [](PrintRunTest&) { return printerWithUri("tcp://:9100"); },
          {},
          1,
-         "TCP printer host is missing.",
+         PrintFailure::hostMissing,
          0,
          false},
         {"port 0",
          [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:0"); },
          {},
          1,
-         "TCP printer port is invalid.",
+         PrintFailure::portInvalid,
          0,
          false},
         {"port past 65535",
          [](PrintRunTest&) { return printerWithUri("tcp://127.0.0.1:70000"); },
          {},
          1,
-         "TCP printer port is invalid.",
+         PrintFailure::portInvalid,
          0,
          false},
         {"unknown scheme",
          [](PrintRunTest&) { return printerWithUri("ipp://127.0.0.1"); },
          {},
          1,
-         "Unsupported printer scheme: ipp",
+         PrintFailure::connectionUnsupported,
          0,
          false},
         {"second of three copies hung up: one copy has printed",
          [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
-         [](FakeThermalPrinter& p) { p.failConnection(2); },
-         3,
-         {},
-         1,
-         true},
+         [](FakeThermalPrinter& p) { p.failConnection(2); }, 3, PrintFailure::closed, 1, true},
         // Last: the printer stays closed.
-        {"printer refuses",
-         [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
-         [](FakeThermalPrinter& p) { p.refuse(); },
-         1,
-         {},
-         0,
-         false},
+        {"printer refuses", [](PrintRunTest& t) { return printerWithUri(t.printerUri()); },
+         [](FakeThermalPrinter& p) { p.refuse(); }, 1, PrintFailure::refused, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -223,11 +202,7 @@ TEST_F(PrintRunTest, FailuresAreCertainUntilTheFirstByteLeaves) {
         const LocalPrintJob failed = stored(job.id);
         EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
         EXPECT_EQ(failed.uncertainResult, c.uncertain);
-        ASSERT_TRUE(failed.lastError);
-        if (!c.error.isEmpty()) {
-            EXPECT_EQ(*failed.lastError, c.error);
-        }
-        EXPECT_FALSE(failed.lastError->isEmpty());
+        EXPECT_EQ(failed.lastError, QString::fromLatin1(c.code));
         EXPECT_EQ(failed.attemptCount, 1);
         EXPECT_FALSE(failed.claimToken || failed.claimedAt || failed.completedAt);
         if (c.printedCopies > 0) printer.waitForJobs(printedBefore + c.printedCopies, 2000);
@@ -254,8 +229,8 @@ TEST_F(PrintRunTest, InstalledPrintersGoThroughTheHostAndItsFailuresAreKept) {
 
 TEST_F(PrintRunTest, AHostThatNeverAnswersFailsTheJobAtTheTimeLimit) {
     const LocalPrintJob job = addJob(printerWithUri(installedPrinterUri("Kitchen")));
-    EXPECT_EQ(await(makeRun(std::make_shared<SilentChannel>())->printPendingJobs()), 0);
-    EXPECT_EQ(stored(job.id).lastError, QStringLiteral("The printer did not answer in time."));
+    EXPECT_EQ(await(makeRun(std::make_shared<SilentRawPrinterChannel>())->printPendingJobs()), 0);
+    EXPECT_EQ(stored(job.id).lastError, QString::fromLatin1(PrintFailure::noAnswer));
 }
 
 TEST_F(PrintRunTest, TwoRunsAtOnceAreServedInTurnAndEachGetsItsOwnCount) {
@@ -633,11 +608,11 @@ TEST_F(PrintRunTest, AReceiptThePrinterStoppedTakingIsNotPrintedAndNeverComesOut
     const LocalPrintJob failed = stored(receipt.id);
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
     EXPECT_TRUE(failed.uncertainResult) << "the printer holds the start of it";
-    EXPECT_EQ(failed.lastError, TcpPrinterTransport::stoppedTakingText());
+    EXPECT_EQ(failed.lastError, QString::fromLatin1(PrintFailure::stoppedTaking));
     const LocalPrintJob notSent = stored(next.id);
     EXPECT_EQ(notSent.status, LocalPrintJobStatus::failed);
     EXPECT_FALSE(notSent.uncertainResult);
-    EXPECT_EQ(notSent.lastError, TcpPrinterTransport::tookNothingText());
+    EXPECT_EQ(notSent.lastError, QString::fromLatin1(PrintFailure::tookNothing));
     EXPECT_EQ(stopped.connectionCount(), 1) << "one printer that stopped costs one attempt";
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].id, receipt.id);
@@ -726,9 +701,9 @@ TEST_F(PrintRunTest, AJobIsDrawnForThePaperItsPrinterHasWhenItPrints) {
 }
 
 TEST(PrintRunErrorTextTest, LeadingExceptionWordIsDroppedAndTextCut) {
-    EXPECT_EQ(PrintRun::safeError("SocketException:  Connection refused"), "Connection refused");
-    EXPECT_EQ(PrintRun::safeError("Error: SocketException: x"), "Error: SocketException: x");
-    EXPECT_EQ(PrintRun::safeError(QString(400, u'x')).size(), 300);
+    EXPECT_EQ(PrintFailure::safeText("SocketException:  Connection refused"), "Connection refused");
+    EXPECT_EQ(PrintFailure::safeText("Error: SocketException: x"), "Error: SocketException: x");
+    EXPECT_EQ(PrintFailure::safeText(QString(400, u'x')).size(), 300);
 }
 
 TEST_F(PrintRunTest, TheProgramsPrinterServicePrintsThroughTheProcessPrintRun) {
@@ -871,10 +846,11 @@ TEST(ReceiptAmountInWordsTest, ReceiptsSpellTheirTotalInArabicWords) {
     EXPECT_TRUE(arabicAmountInWords("KWD", 1e13).isEmpty()) << "too large to name: left out, not a failure";
 }
 
-// A test page printed while the worker's own flush is still preparing (recovering a stale job):
-// that flush answers 0 at once and the page is still pending, yet the person waiting learns how
-// the page itself ended.
-TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
+// A person waiting on one job (a test page) learns how that job itself ended, whatever else the
+// worker is doing: the page prints at once while the worker's run waits on another printer's lane (a
+// job a stopped run left there is being failed, and the store holds that write), and a job a run of
+// the worker is already sending is told once that run has finished it.
+TEST(PrintQueueWorkerNow, APersonWaitingOnOneJobLearnsItsOwnOutcome) {
     auto store = std::make_shared<tpos::testing::FailingOfflineStore>();
     auto clock = std::make_shared<ManualClock>(UtcTime::fromMillis(1'700'000'000'000));
     FakeThermalPrinter printer;
@@ -885,35 +861,49 @@ TEST(PrintQueueWorkerNow, ATestPageDuringAPreparingFlushReportsItsOwnOutcome) {
     stale.createdAt = clock->now().addSeconds(-900);
     stale.claimedAt = clock->now().addSeconds(-600);
     await(PrintJobStore(store, clock).put(stale));
-    // The worker's next write (the stale job's recovery) stalls, as a store on disk may, until the
-    // test page below has been tried.
+    // The worker's next write (the stale job's failure) stalls, as a store on disk may.
     store->holdNextWrite();
 
+    auto held = std::make_shared<HeldChannel>();
     PrintRunOptions options;
     options.tcp.connect = 20000ms;
-    auto run =
-        std::make_shared<PrintRun>(store, std::make_shared<FakeRawPrinterChannel>(), clock, uuidV4, options);
+    options.channelTimeout = 60s; // the test lets the host answer
+    auto run = std::make_shared<PrintRun>(store, held, clock, uuidV4, options);
     auto worker = std::make_shared<PrintQueueWorker>(run);
-    QCoro::Task<int> preparing = worker->flush();
+    QCoro::Task<int> flushing = worker->flush();
     ASSERT_TRUE(waitUntil([&] { return store->holdsAWrite(); }));
 
     PrinterService service(store, uuidV4, clock);
     const PosPrinter target =
         PosPrinter::fromJson(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port())));
     const LocalPrintJob page = await(service.enqueueTest(target));
-    EXPECT_EQ(await(worker->flush()), 0) << "the worker was still preparing its flush";
-    EXPECT_EQ(await(run->job(page.id))->status, LocalPrintJobStatus::pending)
-        << "so the page is still pending here";
-    store->releaseHeldWrite();
-
     const std::optional<LocalPrintJob> outcome = await(worker->printJobNow(page.id));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, LocalPrintJobStatus::completed)
         << outcome->lastError.value_or("").toStdString();
-    ASSERT_TRUE(printer.waitForJobs(1, 60000));
+    EXPECT_TRUE(store->holdsAWrite()) << "printed while the other lane still waits on the store";
+    ASSERT_TRUE(printer.waitForJobs(1));
     EXPECT_TRUE(DecodedEscPos::decode(printer.jobs()[0]).ok);
-    await(std::move(preparing));
+    store->releaseHeldWrite();
+    EXPECT_EQ(await(std::move(flushing)), 0);
     EXPECT_EQ(await(run->job(stale.id))->status, LocalPrintJobStatus::failed);
+
+    // A page for a printer installed on this computer, which a run of the worker is sending.
+    const LocalPrintJob installed = await(service.enqueueTest(
+        PosPrinter::fromJson(printerWithUri(installedPrinterUri(QStringLiteral("Counter"))))));
+    QCoro::Task<int> sending = worker->flush();
+    ASSERT_TRUE(waitUntil([&] { return held->calls == 1; }));
+    QCoro::Task<std::optional<LocalPrintJob>> waiting = worker->printJobNow(installed.id);
+    // A run that asks for it by id (the shift report, the header's reprint) answers after it, too.
+    QCoro::Task<int> asking = run->printPendingJobs({installed.id});
+    held->release.wake();
+    const std::optional<LocalPrintJob> told = await(std::move(waiting));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->status, LocalPrintJobStatus::completed) << "told once the run that held it finished it";
+    EXPECT_EQ(await(std::move(asking)), 0);
+    EXPECT_EQ(await(run->job(installed.id))->status, LocalPrintJobStatus::completed);
+    EXPECT_EQ(await(std::move(sending)), 1);
+    EXPECT_EQ(held->calls, 1) << "sent once";
     EXPECT_FALSE(await(worker->printJobNow(QStringLiteral("no-such-job")))) << "a job no longer stored";
 }
 
@@ -974,4 +964,202 @@ TEST_F(PrintRunTest, KitchenTicketsPrintInTheirOwnPrintersLanguage) {
                 EXPECT_NE(printed, printedIn(language)) << "not in " << language;
         }
     }
+}
+
+namespace {
+
+// A sale of `lines` lines: its receipt and its kitchen ticket are far more than a printer that stopped
+// reading takes into its buffer.
+Json longSale(const char* uuid, int lines) {
+    Json sale = printfx::invoice(uuid);
+    for (int line = 0; line < lines; ++line) {
+        const std::string id = "extra-" + std::to_string(line);
+        sale["items"].push_back(printfx::line(id.c_str(), "Chicken shawarma plate", nullptr, 1, 1250));
+    }
+    return sale;
+}
+
+Json loopbackPrinterRecord(const char* id, const char* name, const FakeThermalPrinter& printer,
+                           Json settings) {
+    return printfx::printer(id, name, std::move(settings),
+                            QStringLiteral("tcp://127.0.0.1:%1").arg(printer.port()).toUtf8().constData());
+}
+
+} // namespace
+
+// One printer that stopped reading (out of paper, cover open) holds up its own jobs only. With the
+// receipt printer stalled, the kitchen ticket of the same sale prints while the receipt is still
+// being sent; with the kitchen printer stalled (its ticket went first, at "print and hold"), the
+// receipt of the sale prints all the same. Two runs at once still send each job once, and the stalled
+// job prints whole once its printer reads again.
+TEST_F(PrintRunTest, AStalledPrinterHoldsUpNoOtherPrintersJob) {
+    PrinterService service(store, uuidV4, clock);
+    int sale = 0;
+    for (const bool receiptStalls : {true, false}) {
+        SCOPED_TRACE(receiptStalls ? "the receipt printer stalls" : "the kitchen printer stalls");
+        FakeThermalPrinter front(QHostAddress(QHostAddress::LocalHost), receiptStalls ? 2048 : 0);
+        FakeThermalPrinter pass(QHostAddress(QHostAddress::LocalHost), receiptStalls ? 0 : 2048);
+        FakeThermalPrinter& stalled = receiptStalls ? front : pass;
+        FakeThermalPrinter& reading = receiptStalls ? pass : front;
+        stalled.setMode(FakeThermalPrinter::Mode::stall);
+        const Json printers =
+            Json::array({loopbackPrinterRecord("front", "Front", front, Json{{"usage", "customer"}}),
+                         loopbackPrinterRecord("pass", "Pass", pass, Json{{"usage", "kitchen"}})});
+        const std::string uuid = "stalled-sale-" + std::to_string(++sale);
+        const PrintableInvoice invoice(longSale(uuid.c_str(), 30), QStringLiteral("1-0002%1").arg(sale));
+        const std::vector<PosPrinter> available = await(service.availablePrinters(printers));
+        const auto queueReceipt = [&] {
+            return await(service.enqueueReceipt(printers, invoice, KitchenRemainder{}));
+        };
+        const auto queueTicket = [&] {
+            return await(service.enqueueKitchenTickets(invoice, available)).at(0);
+        };
+        // The stalled printer's job is made first: a run that sends jobs one after another sends it first.
+        LocalPrintJob receipt, ticket;
+        if (receiptStalls) {
+            receipt = queueReceipt();
+            clock->advanceSeconds(1);
+            ticket = queueTicket();
+        } else {
+            ticket = queueTicket(); // at "print and hold"
+            clock->advanceSeconds(1);
+            receipt = queueReceipt(); // at the payment
+        }
+        const LocalPrintJob& held = receiptStalls ? receipt : ticket;
+        const LocalPrintJob& other = receiptStalls ? ticket : receipt;
+        ASSERT_GE(await(ThermalReceiptRasterizer().buildEscPos(held.type, held.payload)).bytes.size(),
+                  64 * 1024);
+
+        PrintRunOptions options;
+        options.tcp.connect = 60s;
+        options.tcp.flush = 60s; // the stalled printer holds its job until the test lets it read
+        auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+        QCoro::Task<int> first = run->printPendingJobs();
+        QCoro::Task<int> second = run->printPendingJobs();
+        ASSERT_TRUE(waitUntil([&] { return stored(held.id).status == LocalPrintJobStatus::printing; }));
+        EXPECT_TRUE(waitUntil([&] { return reading.jobs().size() == 1; }))
+            << "the other printer's job is not held up by the stalled one";
+        EXPECT_EQ(stored(held.id).status, LocalPrintJobStatus::printing)
+            << "printed while the stalled job waits";
+
+        stalled.resume();
+        EXPECT_EQ(await(std::move(first)) + await(std::move(second)), 2);
+        ASSERT_TRUE(stalled.waitForJobs(1, 60000));
+        ASSERT_TRUE(reading.waitForJobs(1));
+        EXPECT_TRUE(DecodedEscPos::decode(stalled.jobs()[0]).ok) << "the stalled job whole, once it reads";
+        EXPECT_TRUE(DecodedEscPos::decode(reading.jobs()[0]).ok);
+        EXPECT_EQ(front.connectionCount(), 1) << "no job is sent twice";
+        EXPECT_EQ(pass.connectionCount(), 1) << "no job is sent twice";
+        EXPECT_EQ(stored(held.id).status, LocalPrintJobStatus::completed);
+        EXPECT_EQ(stored(other.id).status, LocalPrintJobStatus::completed);
+    }
+}
+
+// A job a live run is sending is never taken for one a stopped terminal left: the recovery at start
+// and "Print stuck" judge each job as it is stored when they write it. Here a store write of the
+// recovery is slow (held) while the live run completes its job; that job stays printed, never
+// failed as cut off and offered for a second paper.
+TEST_F(PrintRunTest, AJobALiveRunPrintedIsNeverFailedAsLeftByAStop) {
+    const struct {
+        const char* what;
+        std::function<QCoro::Task<>(PrintRun&)> recover;
+    } cases[] = {
+        {"recovery at start", [](PrintRun& run) -> QCoro::Task<> { co_await run.recoverJobsLeftByAStop(); }},
+        {"print stuck", [](PrintRun& run) -> QCoro::Task<> { co_await run.requeueStuckJobs(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto slow = std::make_shared<tpos::testing::FailingOfflineStore>(store);
+        auto channel = std::make_shared<HeldChannel>();
+        PrintRunOptions options;
+        options.channelTimeout = 60s; // the test lets the host answer
+        auto run = std::make_shared<PrintRun>(slow, channel, clock, uuidV4, options);
+
+        LocalPrintJob left = addJob(printerWithUri(printerUri()));
+        left.status = LocalPrintJobStatus::printing;
+        left.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
+        left.claimedAt = clock->now();
+        await(PrintJobStore(store, clock).put(left));
+        const LocalPrintJob sending = addJob(printerWithUri(installedPrinterUri("Kitchen")));
+        QCoro::Task<int> running = run->printPendingJobs();
+        ASSERT_TRUE(waitUntil([&] { return channel->calls == 1; }));
+        ASSERT_EQ(stored(sending.id).status, LocalPrintJobStatus::printing);
+
+        slow->holdNextWrite(LocalPrintJob::collection);
+        QCoro::Task<> recovering = c.recover(*run);
+        ASSERT_TRUE(waitUntil([&] { return slow->holdsAWrite(); })) << "the left job's failure is on its way";
+        channel->release.wake();
+        EXPECT_EQ(await(std::move(running)), 1) << "the live run printed its job";
+        slow->releaseHeldWrite();
+        await(std::move(recovering));
+
+        EXPECT_EQ(stored(sending.id).status, LocalPrintJobStatus::completed);
+        EXPECT_FALSE(stored(sending.id).uncertainResult);
+        EXPECT_EQ(stored(left.id).status, LocalPrintJobStatus::failed);
+        EXPECT_EQ(stored(left.id).lastError, PrintRun::staleError);
+    }
+}
+
+// What a job's picture is drawn for is read one way, when the job is made and when it is redrawn for
+// its printer as it is now: a printer's paper is the paper its own settings name, whichever of the two
+// keys they use, never a width of one set-up beside the size of another. A printer whose record now
+// names only "paper_size" (the register's form) gets a picture of that size; a kitchen printer naming
+// only its size gets tickets of that size whatever width the receipt printer names.
+TEST_F(PrintRunTest, APrintersPaperIsReadOneWayWhenAJobIsMadeAndWhenItIsRedrawn) {
+    struct Case {
+        const char* why;
+        const char* madeWith;   // the job's frozen settings
+        const char* printerNow; // the printer's settings as it prints
+        int dots;
+    };
+    const Case cases[] = {
+        {"made at 80 mm by width, now 58 mm by size", R"({"paper_width_mm":80,"paper_size":"80mm"})",
+         R"({"paper_size":"58mm"})", 384},
+        {"made at 58 mm by width, now 80 mm by size", R"({"paper_width_mm":58,"paper_size":"58mm"})",
+         R"({"paper_size":"80mm"})", 576},
+        {"made at 58 mm by size, now 80 mm by width", R"({"paper_size":"58mm"})", R"({"paper_width_mm":80})",
+         576},
+        {"the printer now names no paper: as made", R"({"paper_width_mm":58,"paper_size":"58mm"})",
+         R"({"usage":"customer"})", 384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Json printerNow = Json::parse(c.printerNow);
+        PrintRunOptions options;
+        options.printerNow = [printerNow, this](QString id) -> QCoro::Task<std::optional<PosPrinter>> {
+            Json now = printerWithUri(printerUri());
+            now["id"] = id;
+            now["settings_json"] = printerNow;
+            co_return PosPrinter::fromJson(now);
+        };
+        auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+        Json payload = test::receiptPayload("en");
+        payload["receipt_settings"].erase("paper_size");
+        const Json madeWith = Json::parse(c.madeWith);
+        for (const auto& [key, value] : madeWith.items())
+            payload["receipt_settings"][key] = value;
+        addJob(printerWithUri(printerUri()), 1, "receipt", payload);
+        const int before = printer.jobs().size();
+        EXPECT_EQ(await(run->printPendingJobs()), 1);
+        ASSERT_TRUE(printer.waitForJobs(before + 1));
+        const DecodedEscPos printed = DecodedEscPos::decode(printer.jobs().back());
+        ASSERT_TRUE(printed.ok) << printed.error.toStdString();
+        EXPECT_EQ(printed.widthDots, c.dots);
+    }
+
+    // Made now: the kitchen printer names its paper by size only, the receipt printer by width.
+    FakeThermalPrinter kitchen;
+    const Json printers = Json::array(
+        {printfx::printer("front", "Front",
+                          Json{{"usage", "customer"}, {"paper_width_mm", 80}, {"paper_size", "80mm"}},
+                          printerUri().toUtf8().constData()),
+         loopbackPrinterRecord("pass", "Pass", kitchen, Json{{"usage", "kitchen"}, {"paper_size", "58mm"}})});
+    PrinterService service(store, uuidV4, clock);
+    await(
+        service.enqueueReceipt(printers, PrintableInvoice(printfx::invoice("paper-made-now"), std::nullopt)));
+    EXPECT_EQ(await(makeRun()->printPendingJobs()), 2);
+    ASSERT_TRUE(kitchen.waitForJobs(1));
+    const DecodedEscPos ticket = DecodedEscPos::decode(kitchen.jobs()[0]);
+    ASSERT_TRUE(ticket.ok) << ticket.error.toStdString();
+    EXPECT_EQ(ticket.widthDots, 384) << "the kitchen printer's own paper";
 }
