@@ -31,7 +31,7 @@ constexpr PrintFailureRow kPrintFailureRows[] = {
     {PrintFailure::closed, screenKey("paperFailureClosed")},
     {PrintFailure::connectionFailed, screenKey("paperFailureConnectionFailed")},
     {PrintFailure::tookNothing, screenKey("printingPrinterTookNothing")},
-    {PrintFailure::stoppedTaking, screenKey("printingPrinterStoppedTaking")},
+    {PrintFailure::stoppedTaking, screenKey("printingPrinterStoppedTaking"), true},
     {PrintFailure::noAnswer, screenKey("paperFailureNoAnswer")},
     {PrintFailure::hostProgramMissing, screenKey("paperFailureNoHostProgram")},
     {PrintFailure::hostProgramFailed, screenKey("paperFailureHostProgramFailed")},
@@ -68,8 +68,12 @@ QString PrintJobTexts::failure(const LocalPrintJob& job) const {
 }
 
 QString PrintJobTexts::failureOf(const LocalPrintJob& job) const {
-    const QString said = failure(job);
-    if (said.isEmpty() || PrintRun::paperStateOf(job) != PaperState::mayHavePrinted) return said;
+    const std::optional<PrintFailure> stored = PrintFailure::ofJob(job);
+    if (!stored) return QString();
+    const QString said = failure(*stored);
+    if (PrintRun::paperStateOf(job) != PaperState::mayHavePrinted) return said;
+    for (const PrintFailureRow& row : kPrintFailureRows)
+        if (row.saysMayHavePrinted && stored->code == QLatin1String(row.code)) return said;
     return said + QLatin1Char(' ') + screen("paperFailureMayHavePrinted");
 }
 

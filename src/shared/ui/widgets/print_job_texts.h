@@ -17,6 +17,8 @@ namespace tpos {
 struct PrintFailureRow {
     const char* code;
     const char* key;
+    // The sentence says by itself that part of the job may be on paper.
+    bool saysMayHavePrinted = false;
 };
 
 // What the screens say of paper that did not print: the window's warnings when a receipt or kitchen
