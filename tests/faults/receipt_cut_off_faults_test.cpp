@@ -388,8 +388,8 @@ TEST(ReceiptCutOffFaults, ACutOffReceiptIsToldAfterASecondStopBeforeTheStartUpSc
         FileSecureStore secure(crash.root + QStringLiteral("/ApplicationSupport"));
         auto boxes = std::make_shared<BoxOfflineStore>(
             tpos::waitFor(OfflineDatabase::open(secure, crash.root + QStringLiteral("/Documents"))));
-        PrintRun run(boxes, std::make_shared<UnavailableRawPrinterChannel>());
-        ASSERT_EQ(tpos::waitFor(run.recoverJobsLeftByAStop()), 1);
+        auto run = std::make_shared<PrintRun>(boxes, std::make_shared<UnavailableRawPrinterChannel>());
+        ASSERT_EQ(tpos::waitFor(run->recoverJobsLeftByAStop()), 1);
         const std::vector<LocalPrintJob> failed = tpos::waitFor(
             PrintJobStore(boxes, std::make_shared<SystemClock>()).withStatus(LocalPrintJobStatus::failed));
         ASSERT_EQ(failed.size(), 1u);
