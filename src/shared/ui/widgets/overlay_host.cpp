@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -329,6 +330,13 @@ void OverlayPanel::place(KeptEdge edge) {
         if (_heightFactor) {
             height = qRound(area.height() * *_heightFactor);
         } else {
+            // A part of the content that changed a moment ago (a line that now wraps) has only asked
+            // its own layout to lay it out again, later: its parts are laid out now, innermost first,
+            // so the sheet is measured with what it holds, not with what it held.
+            const QList<QWidget*> parts = findChildren<QWidget*>();
+            for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+                if (QLayout* partLayout = (*part)->layout()) partLayout->activate();
+            if (layout()) layout()->activate();
             height = std::min(naturalHeight(area.width()), qRound(area.height() * _tallestShare));
         }
         target = QRect(0, area.height() - height, area.width(), height);

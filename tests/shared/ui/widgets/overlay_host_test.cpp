@@ -7,6 +7,7 @@
 #include "support/root_view_support.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
@@ -203,6 +204,40 @@ TEST_F(OverlayHostUi, TallSheetsTakeTheirShareOfTheHeight) {
         sheet->dismiss();
         EXPECT_TRUE(waitUntil([&] { return caller.finished; }));
     }
+}
+
+// A sheet as tall as its content grows with it when a line of its content, inside a column of its
+// own, takes a second line, and it grows at once: the content under the line stays whole. (A sheet
+// measured before the column had laid out its longer line stayed as tall as before, so its last row
+// was cut.)
+TEST_F(OverlayHostUi, ASheetGrowsAtOnceWithALineOfItsContentThatWraps) {
+    KitWindow app("ar", 1280, 720);
+    auto* page = new QWidget(&app.window);
+    auto* sheet = new BottomSheet(page);
+    sheet->setTallestShare(1.0);
+    auto* outer = new QHBoxLayout(sheet);
+    auto* column = new QWidget(sheet);
+    column->setMaximumWidth(472);
+    outer->addWidget(column);
+    auto* layout = new QVBoxLayout(column);
+    auto* line = new QLabel(column);
+    line->setWordWrap(true);
+    layout->addWidget(line);
+    auto* last = new QPushButton(QStringLiteral("0"), column);
+    last->setFixedHeight(300);
+    layout->addWidget(last);
+    auto answer = presentOverlay(sheet);
+    settle();
+    const int before = sheet->height();
+
+    line->setText(
+        QString(QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. ")).repeated(4));
+    sheet->place();
+    EXPECT_GE(sheet->height(), sheet->heightForWidth(sheet->width())) << "measured with the longer line";
+    EXPECT_GT(sheet->height(), before);
+    settle();
+    EXPECT_EQ(last->visibleRegion(), QRegion(last->rect())) << "the last row is whole";
+    sheet->dismiss();
 }
 
 // Toasts stay above a sheet opened after them; a dialog comes above a sheet.

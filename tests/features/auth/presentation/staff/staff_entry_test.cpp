@@ -411,6 +411,29 @@ TEST_F(StaffEntryUi, TheWholePinSheetShowsWithTheLongestError) {
             backoffice->state().pinFailures.clear();
             backoffice->state().pinLockedUntil.clear();
 
+            // Wrong PINs until the terminal pauses the employee's PIN.
+            const QString lockStart = arabic ? QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً")
+                                             : QStringLiteral("PIN has been temporarily locked");
+            QString failure;
+            for (int attempt = 0; attempt < 6 && !failure.startsWith(lockStart); ++attempt) {
+                enterPin("52", "9999");
+                failure = failureShown();
+            }
+            ASSERT_TRUE(failure.startsWith(lockStart)) << where << ": " << failure.toStdString();
+            ASSERT_TRUE(failure.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                << "the seconds to wait";
+            wholeSheet(where + " locked");
+            waitForAStillFrame();
+            const QString file =
+                QDir(screenshotFolder())
+                    .filePath((size.height() < 700 ? QStringLiteral("pin_sheet_%1_1024x600.png")
+                                                   : QStringLiteral("pin_sheet_%1_locked.png"))
+                                  .arg(QString::fromLatin1(language)));
+            EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+            // The PIN counts afresh for the server's words.
+            await(terminal->container.read(employeePinAttemptRepositoryProvider)->clear());
+            backoffice->state().pinFailures.clear();
+            backoffice->state().pinLockedUntil.clear();
             // The server's own words, when it answers otherwise than yes, no or wait, are shown as
             // they come: here three lines of them.
             const QString serverWords =
@@ -434,25 +457,6 @@ TEST_F(StaffEntryUi, TheWholePinSheetShowsWithTheLongestError) {
                 EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
             }
 
-            // Wrong PINs until the terminal pauses the employee's PIN.
-            const QString lockStart = arabic ? QStringLiteral("تم إيقاف إدخال رمز PIN مؤقتاً")
-                                             : QStringLiteral("PIN has been temporarily locked");
-            QString failure;
-            for (int attempt = 0; attempt < 6 && !failure.startsWith(lockStart); ++attempt) {
-                enterPin("52", "9999");
-                failure = failureShown();
-            }
-            ASSERT_TRUE(failure.startsWith(lockStart)) << where << ": " << failure.toStdString();
-            ASSERT_TRUE(failure.contains(QRegularExpression(QStringLiteral("[0-9]"))))
-                << "the seconds to wait";
-            wholeSheet(where + " locked");
-            waitForAStillFrame();
-            const QString file =
-                QDir(screenshotFolder())
-                    .filePath((size.height() < 700 ? QStringLiteral("pin_sheet_%1_1024x600.png")
-                                                   : QStringLiteral("pin_sheet_%1_locked.png"))
-                                  .arg(QString::fromLatin1(language)));
-            EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
             sheet()->typeDigit(QLatin1Char('1'));
             settleUi();
             EXPECT_EQ(tpos::testing::textIcons(&terminal->window), QStringList())
