@@ -107,8 +107,8 @@ void PrintProblemAnnouncer::say(const QString& line, std::function<void()> shown
         return;
     }
     if (board && _board && _board->isReady()) {
-        _board->post(line);
-        if (shown) shown();
+        // Told once the person says they saw it: a stop before that tells it at the next start.
+        _board->post(line, std::move(shown));
         return;
     }
     if (!_window) return;

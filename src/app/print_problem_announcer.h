@@ -32,7 +32,8 @@ class PrintRunEvents;
 // "OK" (`releaseTo`). A start that hands over to another page (the sign-in) releases it as toasts
 // (`release`). From then on what the start has to say (`tell`, jobs cut off) goes to a ready board
 // while there is one, a failed attempt to a toast. The jobs cut off by a stop are kept stored
-// (`cutOffs`) until they were shown, those of an earlier start that went unshown included.
+// (`cutOffs`) until they were seen ("OK" on the board, or a toast shown), those of an earlier start
+// that went unseen included.
 class PrintProblemAnnouncer : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +44,7 @@ public:
                           std::shared_ptr<PrintCutOffNotices> cutOffs = {});
 
     // A line of the start's own (a sale it finished), said as the jobs cut off are; `shown` runs once
-    // it is on screen.
+    // it was seen: on a notice board when the person taps "OK", as a toast when it shows.
     void tell(const QString& line, std::function<void()> shown = {});
     void hold();
     // Tells the jobs cut off by a stop that are kept (`cutOffs`) and were never shown: those an

@@ -19,6 +19,7 @@
 #include "support/sample_print_payloads.h"
 #include "support/terminal_fixture.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -275,17 +276,21 @@ TEST_F(StartUpNoticesUi, WhatAStopLeftIsToldOnceOnTheStaffSelection) {
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
     EXPECT_TRUE(failed.uncertainResult);
     EXPECT_EQ(failed.lastError, PrintRun::staleError);
-    EXPECT_TRUE(waitUntil([&] {
-        return await(OwedSaleSteps(store).notices()).empty() &&
-               await(PrintCutOffNotices(store).untold()).empty();
-    })) << "each is told once";
+    settleUi();
+    EXPECT_EQ(await(OwedSaleSteps(store).notices()).size(), 1u) << "kept until the person says they saw it";
+    EXPECT_EQ(await(PrintCutOffNotices(store).untold()).size(), 1u);
 
-    // "OK" takes them away; the queue's runs after the start neither tell them again nor print unasked.
+    // "OK" takes them away, each told once; the queue's runs after the start neither tell them again
+    // nor print unasked.
     QWidget* ok =
         terminal->root->router()->currentPage()->findChild<QWidget*>(QStringLiteral("NoticeBoardOk"));
     ASSERT_NE(ok, nullptr);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_TRUE(board().isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        return await(OwedSaleSteps(store).notices()).empty() &&
+               await(PrintCutOffNotices(store).untold()).empty();
+    })) << "each is told once";
     std::shared_ptr<PrintRun> run = terminal->container.read(printRunProvider);
     await(run->recoverStalePrintingJobs(std::chrono::seconds(0)));
     await(run->printPendingJobs());
@@ -366,6 +371,20 @@ TEST(PrintProblemsUi, CutOffJobsAreKeptUntilShown) {
     }
     EXPECT_EQ(await(cutOffs->untold()).size(), 1u) << "kept: it was never shown";
 
+    {
+        auto* shownOnly = new PrintProblemAnnouncer(
+            &events, window.widget(), [] { return false; }, cutOffs);
+        shownOnly->hold();
+        shownOnly->tellCutOffsNotYetShown();
+        auto* board = new NoticeBoard(window.widget());
+        board->setReady(true);
+        ASSERT_TRUE(waitUntil([&] { return board->lines().size() == 1; }));
+        settleUi();
+        delete board; // stopped while the notice stood on the board, before anyone tapped "OK"
+        delete shownOnly;
+    }
+    EXPECT_EQ(await(cutOffs->untold()).size(), 1u) << "kept: nobody said they had seen it";
+
     auto* second = new PrintProblemAnnouncer(
         &events, window.widget(), [] { return false; }, cutOffs);
     second->hold();
@@ -374,7 +393,8 @@ TEST(PrintProblemsUi, CutOffJobsAreKeptUntilShown) {
     board->setReady(true);
     ASSERT_TRUE(waitUntil([&] { return board->lines().size() == 1; }));
     EXPECT_TRUE(board->lines()[0].contains(QStringLiteral("1-00053")));
-    EXPECT_TRUE(waitUntil([&] { return await(cutOffs->untold()).empty(); })) << "told: it goes";
+    board->findChild<QAbstractButton*>(QStringLiteral("NoticeBoardOk"))->click();
+    EXPECT_TRUE(waitUntil([&] { return await(cutOffs->untold()).empty(); })) << "seen: it goes";
     emit events.leftUnknown({cutOff});
-    EXPECT_EQ(board->lines().size(), 1) << "told once";
+    EXPECT_TRUE(board->lines().isEmpty()) << "told once";
 }

@@ -36,7 +36,7 @@ struct SaleRecoveryNotice {
 
 // The ledger of owed after-commit steps, in "sale_post_sale_owed" under the invoice's local UUID.
 // A step is settled in one write: its record goes, or, for a sale start-up finished, becomes the
-// notice it leaves for the person at the till, kept until a screen has shown it. So a settlement
+// notice it leaves for the person at the till, kept until the person at the till saw it. So a settlement
 // that fails leaves the step owed and nothing told, and the next start runs it and tells it once.
 class OwedSaleSteps {
 public:
@@ -53,13 +53,13 @@ public:
     QCoro::Task<bool> owe(QString invoiceUuid, QString cartSessionId);
     // The steps still owed (records without an invoice UUID are skipped).
     QCoro::Task<std::vector<OwedSaleStep>> owed();
-    // The step ran: its record goes, or holds `notice` (dated now) until it was shown.
+    // The step ran: its record goes, or holds `notice` (dated now) until it was seen.
     QCoro::Task<> settle(QString invoiceUuid, std::optional<SaleRecoveryNotice> notice = std::nullopt);
 
     // The notices of settled steps not yet shown (and those kept in the earlier collection), oldest
     // first.
     QCoro::Task<std::vector<SaleRecoveryNotice>> notices();
-    // The notice was shown: it is not told again.
+    // The notice was seen ("OK" on the notice board): it is not told again.
     QCoro::Task<> shown(QString invoiceUuid);
 
 private:

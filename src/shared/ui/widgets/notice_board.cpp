@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace tpos {
 
@@ -47,8 +48,9 @@ void NoticeBoard::setReady(bool ready) {
     });
 }
 
-void NoticeBoard::post(const QString& line) {
+void NoticeBoard::post(const QString& line, std::function<void()> seen) {
     _lines << line;
+    if (seen) _seen.push_back(std::move(seen));
     auto* text = new QLabel(line, this);
     text->setObjectName(QStringLiteral("NoticeBoardLine"));
     text->setWordWrap(true);
@@ -62,6 +64,8 @@ void NoticeBoard::dismiss() {
     _lines.clear();
     PageParts::clear(_column);
     refresh();
+    for (const std::function<void()>& seen : std::exchange(_seen, {}))
+        seen();
 }
 
 void NoticeBoard::refresh() {

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 class QLabel;
 class QVBoxLayout;
@@ -25,16 +27,18 @@ public:
     // stands in its window (NoticeBoards).
     void setReady(bool ready);
     bool isReady() const { return _ready; }
-    // Adds a line at the end; it shows while the board is ready.
-    void post(const QString& line);
+    // Adds a line at the end; it shows while the board is ready. `seen` runs once the person has
+    // said they saw it ("OK"); a board that goes before that never runs it.
+    void post(const QString& line, std::function<void()> seen = {});
     const QStringList& lines() const { return _lines; }
-    // "OK": the lines go and the board hides.
+    // "OK": the lines go, their `seen` run and the board hides.
     void dismiss();
 
 private:
     void refresh();
 
     QStringList _lines;
+    std::vector<std::function<void()>> _seen;
     bool _ready = false;
     QVBoxLayout* _column = nullptr;
     AppButton* _ok = nullptr;
