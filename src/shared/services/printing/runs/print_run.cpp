@@ -61,10 +61,25 @@ AppException asSentInPart(const std::exception& error) {
                         PrintFailure::of(error).details());
 }
 
+// The lane of one printer: a run's part on the printer holds `parts` from its start to its end, and
+// each step on one job (a claim, send and outcome; a cancel, a retry, a failure as left by a stop)
+// holds `steps`. So the runs' parts follow each other, while a change asked for meanwhile is made
+// between two jobs of a part, not after the whole of it.
+struct PrintLane {
+    SerialChain parts;
+    SerialChain steps;
+};
+
 // The lanes of the process, one per printer, made when first used.
-std::map<QString, std::unique_ptr<SerialChain>>& printLanes() {
-    static std::map<QString, std::unique_ptr<SerialChain>> lanes;
+std::map<QString, std::unique_ptr<PrintLane>>& printLanes() {
+    static std::map<QString, std::unique_ptr<PrintLane>> lanes;
     return lanes;
+}
+
+PrintLane& printerLane(const QString& lane) {
+    std::unique_ptr<PrintLane>& made = printLanes()[lane];
+    if (!made) made = std::make_unique<PrintLane>();
+    return *made;
 }
 
 // What the lanes of one run or one change gave, gathered as each lane ends.
@@ -116,9 +131,11 @@ QString PrintRun::laneOf(const LocalPrintJob& job) {
 }
 
 SerialChain& PrintRun::laneChain(const QString& lane) {
-    std::unique_ptr<SerialChain>& chain = printLanes()[lane];
-    if (!chain) chain = std::make_unique<SerialChain>();
-    return *chain;
+    return printerLane(lane).parts;
+}
+
+SerialChain& PrintRun::stepChain(const QString& lane) {
+    return printerLane(lane).steps;
 }
 
 QSet<QString>& PrintRun::claimsUnderWay() {
@@ -211,7 +228,7 @@ QCoro::Task<int> PrintRun::printDueJobs(DueRun run) {
 QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList asked, UtcTime cutoff) {
     std::vector<LocalPrintJob> recovered;
     for (const LocalPrintJob& left : plan.left)
-        if (std::optional<LocalPrintJob> failed = co_await rewrite(left.id, failingLeft(cutoff)))
+        if (std::optional<LocalPrintJob> failed = co_await rewriteOnLane(lane, left.id, failingLeft(cutoff)))
             recovered.push_back(std::move(*failed));
     if (!recovered.empty())
         emit _events->leftUnknown(QList<LocalPrintJob>(recovered.begin(), recovered.end()));
@@ -222,7 +239,7 @@ QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList as
         return resetForRetry(std::move(job));
     };
     for (const LocalPrintJob& failed : plan.failed)
-        if (std::optional<LocalPrintJob> pending = co_await rewrite(failed.id, putBack))
+        if (std::optional<LocalPrintJob> pending = co_await rewriteOnLane(lane, failed.id, putBack))
             candidates.push_back(std::move(*pending));
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const LocalPrintJob& a, const LocalPrintJob& b) {
@@ -238,7 +255,8 @@ QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList as
     for (const LocalPrintJob& candidate : candidates) {
         if (tried.contains(candidate.id)) continue;
         tried.insert(candidate.id);
-        if (co_await printOne(candidate.id, asked, lane.isEmpty() ? nullptr : &unreached)) ++completed;
+        if (co_await printOneOnLane(lane, candidate.id, asked, lane.isEmpty() ? nullptr : &unreached))
+            ++completed;
     }
     co_return completed;
 }
@@ -247,8 +265,11 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::printJob(QString id) {
     const std::optional<LocalPrintJob> listed = co_await storedJob(id);
     if (!listed) co_return std::nullopt;
     std::shared_ptr<PrintRun> self = shared_from_this();
-    std::function<QCoro::Task<bool>()> step = [self, id] { return self->printOne(id, {id}, nullptr); };
-    QCoro::Task<bool> printing = laneChain(laneOf(*listed)).run(std::move(step));
+    const QString lane = laneOf(*listed);
+    std::function<QCoro::Task<bool>()> step = [self, lane, id] {
+        return self->printOneOnLane(lane, id, {id}, nullptr);
+    };
+    QCoro::Task<bool> printing = laneChain(lane).run(std::move(step));
     co_await std::move(printing);
     co_return co_await storedJob(id);
 }
@@ -290,6 +311,26 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewrite(QString id, JobChang
     co_return co_await rewriteIn(_jobs, std::move(id), std::move(change));
 }
 
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewriteOnLane(QString lane, QString id,
+                                                                  JobChange change) {
+    std::shared_ptr<PrintRun> self = shared_from_this();
+    std::function<QCoro::Task<std::optional<LocalPrintJob>>()> step = [self, id, change] {
+        return self->rewrite(id, change);
+    };
+    QCoro::Task<std::optional<LocalPrintJob>> changing = stepChain(lane).run(std::move(step));
+    co_return co_await std::move(changing);
+}
+
+QCoro::Task<bool> PrintRun::printOneOnLane(QString lane, QString id, QStringList asked,
+                                           std::optional<PrintFailure>* unreached) {
+    std::shared_ptr<PrintRun> self = shared_from_this();
+    std::function<QCoro::Task<bool>()> step = [self, id, asked, unreached] {
+        return self->printOne(id, asked, unreached);
+    };
+    QCoro::Task<bool> printing = stepChain(lane).run(std::move(step));
+    co_return co_await std::move(printing);
+}
+
 QCoro::Task<std::optional<LocalPrintJob>> PrintRun::changeOnItsLane(std::shared_ptr<PrintJobStore> jobs,
                                                                     QString id, JobChange change) {
     const std::optional<LocalPrintJob> listed = co_await jobs->find(id);
@@ -297,7 +338,7 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::changeOnItsLane(std::shared_
     std::function<QCoro::Task<std::optional<LocalPrintJob>>()> step = [jobs, id, change] {
         return rewriteIn(*jobs, id, change);
     };
-    QCoro::Task<std::optional<LocalPrintJob>> changing = laneChain(laneOf(*listed)).run(std::move(step));
+    QCoro::Task<std::optional<LocalPrintJob>> changing = stepChain(laneOf(*listed)).run(std::move(step));
     co_return co_await std::move(changing);
 }
 
@@ -325,7 +366,7 @@ QCoro::Task<std::vector<LocalPrintJob>> PrintRun::changeOnTheirLanes(std::vector
         std::function<QCoro::Task<std::vector<std::optional<LocalPrintJob>>>()> step = [self, ids, change] {
             return self->rewriteEach(ids, change);
         };
-        lanes.push_back(gatherWritten(laneChain(lane).run(std::move(step)), indexes, outcome));
+        lanes.push_back(gatherWritten(stepChain(lane).run(std::move(step)), indexes, outcome));
     }
     for (QCoro::Task<>& lane : lanes)
         co_await std::move(lane);

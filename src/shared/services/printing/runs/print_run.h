@@ -56,7 +56,9 @@ struct PrintRunOptions {
 // Every change of a stored job after it was made is one step on its printer's lane that reads the job
 // as it is stored, judges it and writes it: claiming and sending it, failing it as left by a stop,
 // putting it back, cancelling it. So two runs never send the same job, and nothing writes over the
-// outcome a run is about to write.
+// outcome a run is about to write. A run's part on a printer holds the lane from its first job to its
+// last, but each job is a step of its own: a cancel or a retry waits for the job the printer is
+// printing, never for the rest of the run.
 //
 // A failed attempt is stored as its code (PrintFailure). One after the printer took the first byte
 // of a job is uncertain: the printer may have printed it, so only a cashier's confirmed retry prints
@@ -173,7 +175,10 @@ private:
     };
     // The lane a job's printer has; every job without a printer shares one.
     static QString laneOf(const LocalPrintJob& job);
+    // Held by a run's part on the lane's printer, and by a job printed now, from start to end.
     static SerialChain& laneChain(const QString& lane);
+    // Held by each step on one job of the lane: a claim, send and outcome, or a change of the job.
+    static SerialChain& stepChain(const QString& lane);
     // Claim tokens of the jobs runs of this process are sending now.
     static QSet<QString>& claimsUnderWay();
     // A printing job no run of this process is sending: its run ended with the process that made it.
@@ -187,6 +192,10 @@ private:
 
     // Reads the job, judges it and writes what `change` makes of it: one step, on no lane itself.
     QCoro::Task<std::optional<LocalPrintJob>> rewrite(QString id, JobChange change);
+    // `rewrite`, and `printOne`, as a step on the lane's steps.
+    QCoro::Task<std::optional<LocalPrintJob>> rewriteOnLane(QString lane, QString id, JobChange change);
+    QCoro::Task<bool> printOneOnLane(QString lane, QString id, QStringList asked,
+                                     std::optional<PrintFailure>* unreached);
     static QCoro::Task<std::optional<LocalPrintJob>> rewriteIn(PrintJobStore& jobs, QString id,
                                                                JobChange change);
     // `rewrite` of each of these jobs, one after another.

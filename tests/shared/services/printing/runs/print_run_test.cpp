@@ -1163,3 +1163,31 @@ TEST_F(PrintRunTest, APrintersPaperIsReadOneWayWhenAJobIsMadeAndWhenItIsRedrawn)
     ASSERT_TRUE(ticket.ok) << ticket.error.toStdString();
     EXPECT_EQ(ticket.widthDots, 384) << "the kitchen printer's own paper";
 }
+
+// A manager cancels a waiting job while its printer is still busy with the one before it (a backlog
+// after the printer came back, a long report): the cancel is made as soon as that job is done, before
+// the next one is claimed, so the cancelled job never prints and the manager is not told it could not
+// be cancelled. The printer's other jobs of the same run print as usual.
+TEST_F(PrintRunTest, AJobCancelledWhileItsPrinterPrintsTheOneBeforeItNeverPrints) {
+    FakeThermalPrinter busy(QHostAddress(QHostAddress::LocalHost), 2048);
+    busy.setMode(FakeThermalPrinter::Mode::stall);
+    const Json busyPrinter = printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(busy.port()));
+    const LocalPrintJob first = addJob(busyPrinter, 1, "receipt", test::receiptPayload("both", 12));
+    const LocalPrintJob unwanted = addJob(busyPrinter);
+    const LocalPrintJob last = addJob(busyPrinter);
+    PrintRunOptions options;
+    options.tcp.connect = 60s;
+    options.tcp.flush = 60s; // the printer takes the first job once the test lets it read
+    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    QCoro::Task<int> running = run->printPendingJobs();
+    ASSERT_TRUE(waitUntil([&] { return stored(first.id).status == LocalPrintJobStatus::printing; }));
+
+    QCoro::Task<> cancelling = run->cancelJob(unwanted.id);
+    busy.resume();
+    EXPECT_EQ(failureOf(std::move(cancelling)), QString()) << "cancelled, not refused as printed";
+    EXPECT_EQ(await(std::move(running)), 2);
+    EXPECT_EQ(stored(unwanted.id).status, LocalPrintJobStatus::cancelled);
+    EXPECT_EQ(stored(last.id).status, LocalPrintJobStatus::completed);
+    ASSERT_TRUE(busy.waitForJobs(2, 30000));
+    EXPECT_EQ(busy.connectionCount(), 2) << "the cancelled job never went to the printer";
+}
