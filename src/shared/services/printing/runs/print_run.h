@@ -51,14 +51,14 @@ struct PrintRunOptions {
 // thermal rasteriser, sends it once per copy (raw TCP, or the host's channel for printers installed
 // in Windows) and records it completed or failed.
 //
-// Each printer has its own lane (a chain keyed by the printer's connection identity, one for the whole
-// process): a printer prints one job at a time, and a printer that stalls holds up its own jobs only.
-// Every change of a stored job after it was made is one step on its printer's lane that reads the job
-// as it is stored, judges it and writes it: claiming and sending it, failing it as left by a stop,
-// putting it back, cancelling it. So two runs never send the same job, and nothing writes over the
-// outcome a run is about to write. A run's part on a printer holds the lane from its first job to its
-// last, but each job is a step of its own: a cancel or a retry waits for the job the printer is
-// printing, never for the rest of the run.
+// Each printer has its own lane (a chain keyed by the printer's connection identity, a network
+// printer's host read as the transport reads it; one for the whole process): a printer prints one job at a
+// time, and a printer that stalls holds up its own jobs only. Every change of a stored job after it was made
+// is one step on its printer's lane that reads the job as it is stored, judges it and writes it: claiming and
+// sending it, failing it as left by a stop, putting it back, cancelling it. So two runs never send the same
+// job, and nothing writes over the outcome a run is about to write. A run's part on a printer holds the lane
+// from its first job to its last, but each job is a step of its own: a cancel or a retry waits for the job
+// the printer is printing, never for the rest of the run.
 //
 // A failed attempt is stored as its code (PrintFailure). One after the printer took the first byte
 // of a job is uncertain: the printer may have printed it, so only a cashier's confirmed retry prints

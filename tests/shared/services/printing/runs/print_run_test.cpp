@@ -1191,3 +1191,30 @@ TEST_F(PrintRunTest, AJobCancelledWhileItsPrinterPrintsTheOneBeforeItNeverPrints
     ASSERT_TRUE(busy.waitForJobs(2, 30000));
     EXPECT_EQ(busy.connectionCount(), 2) << "the cancelled job never went to the printer";
 }
+
+// One printer whose address is written two ways (a back-office record "127.000.000.001", the
+// terminal's own "127.0.0.1") is one printer: its jobs wait for each other, never two connections at
+// once, which a printer busy with the first would take in part and then leave as "may have printed".
+TEST_F(PrintRunTest, OnePrinterUnderTwoSpellingsOfItsAddressPrintsOneJobAtATime) {
+    FakeThermalPrinter busy(QHostAddress(QHostAddress::LocalHost), 2048);
+    busy.setMode(FakeThermalPrinter::Mode::stall);
+    const LocalPrintJob first = addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(busy.port())),
+                                       1, "receipt", test::receiptPayload("both", 12));
+    const LocalPrintJob second =
+        addJob(printerWithUri(QStringLiteral("tcp://127.000.000.001:%1").arg(busy.port())), 1, "receipt",
+               test::receiptPayload("both", 12));
+    PrintRunOptions options;
+    options.tcp.connect = 60s;
+    options.tcp.flush = 60s; // the printer takes the first job once the test lets it read
+    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    QCoro::Task<int> running = run->printPendingJobs();
+    ASSERT_TRUE(waitUntil([&] { return stored(first.id).status == LocalPrintJobStatus::printing; }));
+    EXPECT_EQ(stored(second.id).status, LocalPrintJobStatus::pending) << "waits for the printer's first job";
+
+    busy.resume();
+    EXPECT_EQ(await(std::move(running)), 2);
+    ASSERT_TRUE(busy.waitForJobs(2, 30000));
+    EXPECT_EQ(busy.connectionCount(), 2);
+    for (const QByteArray& job : busy.jobs())
+        EXPECT_TRUE(DecodedEscPos::decode(job).ok) << "each job whole";
+}
