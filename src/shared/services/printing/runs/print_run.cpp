@@ -559,7 +559,12 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
         throw AppException(QStringLiteral("The printer did not answer in time."), AppExceptionType::timeout,
                            std::nullopt, std::nullopt, PrintFailure{PrintFailure::noAnswer}.details());
     }
-    if (state->error) std::rethrow_exception(state->error);
+    if (!state->error) co_return;
+    try {
+        std::rethrow_exception(state->error);
+    } catch (const RawPrinterChannelMissingError& missing) {
+        throw asNotSent(missing); // no host program took the call: nothing reached the printer
+    }
 }
 
 bool PrintRun::abandoned(const LocalPrintJob& job) {

@@ -63,11 +63,11 @@ struct PrintRunOptions {
 // A failed attempt is stored as its code (PrintFailure). One after the printer took the first byte
 // of a job is uncertain: the printer may have printed it, so only a cashier's confirmed retry prints
 // it again. One before that (no printer, a bad address, a refused or unanswered connection, a
-// printer that took none of it) is certain: nothing printed, and the queue worker puts it back by
-// itself. A job keeps its document and language, but is drawn for the paper of its printer as that
-// printer is set up when it prints (a printer changed to narrower paper meanwhile gets a narrower
-// picture, never one cut at its edge).
-// Must be owned by a shared pointer (a run keeps its print run alive).
+// printer that took none of it, no host program for an installed printer) is certain: nothing printed, and
+// the queue worker puts it back by itself. A job keeps its document and language, but is drawn for the paper
+// of its printer as that printer is set up when it prints (a printer changed to narrower paper meanwhile gets
+// a narrower picture, never one cut at its edge). Must be owned by a shared pointer (a run keeps its print
+// run alive).
 class PrintRun : public std::enable_shared_from_this<PrintRun> {
 public:
     static constexpr std::chrono::seconds defaultStaleAfter{120};

@@ -227,6 +227,24 @@ TEST_F(PrintRunTest, InstalledPrintersGoThroughTheHostAndItsFailuresAreKept) {
     EXPECT_FALSE(failed.lastError.value_or(QString()).isEmpty());
 }
 
+// A printer installed on this computer while the program has no host program to reach it (it runs
+// without one, or the host let go of its channel as it closed): not a byte reached the printer, so the
+// job is a certain failure that prints by itself once the host is there, never one that "may have
+// printed" and waits for a cashier to look for paper that never came out.
+TEST_F(PrintRunTest, AJobTheHostProgramWasNotThereToTakeIsNotSentAndPrintsByItself) {
+    host->installed.push_back({QStringLiteral("Counter"), QStringLiteral("USB001"), false});
+    const LocalPrintJob job = addJob(printerWithUri(installedPrinterUri("Counter")), 2);
+    EXPECT_EQ(await(makeRun(std::make_shared<UnavailableRawPrinterChannel>())->printPendingJobs()), 0);
+    const LocalPrintJob failed = stored(job.id);
+    EXPECT_EQ(failed.lastError, QString::fromLatin1(PrintFailure::hostProgramMissing));
+    EXPECT_FALSE(failed.uncertainResult) << "nothing reached the printer";
+    EXPECT_EQ(PrintRun::paperStateOf(failed), PaperState::notSentRetrying);
+
+    auto worker = std::make_shared<PrintQueueWorker>(makeRun());
+    EXPECT_EQ(await(worker->flush(true)), 1) << "the worker's own retry, once the host is there";
+    EXPECT_EQ(host->sent.size(), 2u) << "both copies, once";
+}
+
 TEST_F(PrintRunTest, AHostThatNeverAnswersFailsTheJobAtTheTimeLimit) {
     const LocalPrintJob job = addJob(printerWithUri(installedPrinterUri("Kitchen")));
     EXPECT_EQ(await(makeRun(std::make_shared<SilentRawPrinterChannel>())->printPendingJobs()), 0);
