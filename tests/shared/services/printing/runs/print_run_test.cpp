@@ -75,6 +75,14 @@ public:
         return std::make_shared<PrintRun>(store, channel ? channel : host, clock, uuidV4, options);
     }
 
+    // A run that waits on a stalled printer for as long as the test holds it.
+    std::shared_ptr<PrintRun> makePatientRun() {
+        PrintRunOptions options;
+        options.tcp.connect = 60s;
+        options.tcp.flush = 60s;
+        return std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    }
+
     // A run whose host answers only when the test lets it.
     std::shared_ptr<PrintRun> makeHeldRun(const std::shared_ptr<HeldChannel>& held) {
         PrintRunOptions options;
@@ -1193,10 +1201,7 @@ TEST_F(PrintRunTest, AJobCancelledWhileItsPrinterPrintsTheOneBeforeItNeverPrints
     const LocalPrintJob first = addJob(busyPrinter, 1, "receipt", test::receiptPayload("both", 12));
     const LocalPrintJob unwanted = addJob(busyPrinter);
     const LocalPrintJob last = addJob(busyPrinter);
-    PrintRunOptions options;
-    options.tcp.connect = 60s;
-    options.tcp.flush = 60s; // the printer takes the first job once the test lets it read
-    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    auto run = makePatientRun(); // the printer takes the first job once the test lets it read
     QCoro::Task<int> running = run->printPendingJobs();
     ASSERT_TRUE(waitUntil([&] { return stored(first.id).status == LocalPrintJobStatus::printing; }));
 
@@ -1221,10 +1226,7 @@ TEST_F(PrintRunTest, OnePrinterUnderTwoSpellingsOfItsAddressPrintsOneJobAtATime)
     const LocalPrintJob second =
         addJob(printerWithUri(QStringLiteral("tcp://127.000.000.001:%1").arg(busy.port())), 1, "receipt",
                test::receiptPayload("both", 12));
-    PrintRunOptions options;
-    options.tcp.connect = 60s;
-    options.tcp.flush = 60s; // the printer takes the first job once the test lets it read
-    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    auto run = makePatientRun(); // the printer takes the first job once the test lets it read
     QCoro::Task<int> running = run->printPendingJobs();
     ASSERT_TRUE(waitUntil([&] { return stored(first.id).status == LocalPrintJobStatus::printing; }));
     EXPECT_EQ(stored(second.id).status, LocalPrintJobStatus::pending) << "waits for the printer's first job";
