@@ -2,6 +2,7 @@
 
 #include "core/utils/detached_task.h"
 #include "shared/services/printing/runs/print_cut_off_notices.h"
+#include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/runs/print_run_events.h"
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/notice_board.h"
@@ -38,8 +39,13 @@ void PrintProblemAnnouncer::tellCutOffsNotYetShown() {
 }
 
 void PrintProblemAnnouncer::attemptFailed(const LocalPrintJob& job) {
-    if (!PrintJobTexts::isCashiersPaper(job) || _told.contains(job.id)) return;
+    if (!PrintJobTexts::isCashiersPaper(job)) return;
+    // Told once, and once more if it then may have printed: a paper told that it prints by itself
+    // no longer does once the printer took part of it.
+    const bool inDoubt = PrintRun::paperStateOf(job) == PaperState::mayHavePrinted;
+    if (inDoubt ? _toldInDoubt.contains(job.id) : _told.contains(job.id)) return;
     _told.insert(job.id);
+    if (inDoubt) _toldInDoubt.insert(job.id);
     say(PrintJobTexts(_window.data()).attemptFailed(job), {}, false);
 }
 
@@ -47,12 +53,13 @@ void PrintProblemAnnouncer::leftUnknown(const QList<LocalPrintJob>& jobs) {
     std::vector<LocalPrintJob> cut;
     std::vector<QString> nothingToTell;
     for (const LocalPrintJob& job : jobs) {
-        if (_told.contains(job.id)) continue; // its line is said, or waits, already
+        if (_toldInDoubt.contains(job.id)) continue; // its line is said, or waits, already
         if (!PrintJobTexts::isCashiersPaper(job)) {
             nothingToTell.push_back(job.id);
             continue;
         }
         _told.insert(job.id);
+        _toldInDoubt.insert(job.id);
         cut.push_back(job);
     }
     told(nothingToTell);

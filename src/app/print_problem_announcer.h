@@ -24,7 +24,8 @@ class PrintRunEvents;
 // asks a manager to look at the print queue), and jobs cut off by a stop of the terminal, with the
 // way to the print queue for who may open it; and what start-up did for a sale the stop cut short
 // (`tell`). A warning toast on the window of `window`; a job is told once, however often the queue
-// tries it again, and warnings that follow each other while one is on screen are shown together.
+// tries it again (once more when it then may have printed: it no longer prints by itself), and
+// warnings that follow each other while one is on screen are shown together.
 //
 // While held (from the start until the screen that holds what the start has to say is ready),
 // what there is to say waits; the first ready NoticeBoard of the window (the staff selection's,
@@ -71,7 +72,8 @@ private:
     QPointer<QWidget> _window;
     std::function<bool()> _mayOpenPrintQueue;
     std::shared_ptr<PrintCutOffNotices> _cutOffs;
-    QSet<QString> _told;
+    QSet<QString> _told;        // jobs told of
+    QSet<QString> _toldInDoubt; // jobs told as ones that may have printed
     QStringList _lines;
     QString _shown;
     bool _held = false;

@@ -139,6 +139,32 @@ TEST(PrintProblemsUi, AReceiptWhosePrinterIsOffIsToldOnceAndPrintsWhenItIsBack) 
     EXPECT_EQ(app.stored(receipt.id).status, LocalPrintJobStatus::completed);
 }
 
+// A receipt told that it prints by itself once its printer is back, which then may have printed in
+// part when the queue tried it again (the printer came back and hung up on its second copy), is told
+// again: it no longer prints by itself, and the cashier is not left waiting for it.
+TEST(PrintProblemsUi, APaperThatNoLongerPrintsByItselfIsToldAgain) {
+    PaperTerminal app;
+    std::shared_ptr<PrintRun> run = app.container.read(printRunProvider);
+    FakeThermalPrinter front;
+    front.refuse();
+    const LocalPrintJob receipt = app.addJob("receipt:sale-48:p1", "receipt", "1-00048", front, 2);
+    await(run->printPendingJobs());
+    ASSERT_TRUE(waitUntil([&] { return !app.toast().isEmpty(); }));
+    EXPECT_TRUE(app.toast().endsWith(QStringLiteral("It will print by itself when the printer is back.")))
+        << app.toast().toStdString();
+    AppToast::dismissCurrent();
+
+    ASSERT_TRUE(front.reopen());
+    front.failConnection(2); // the second copy is hung up on after the first printed
+    await(run->retryFailedJobs(false));
+    await(run->printPendingJobs());
+    ASSERT_TRUE(app.stored(receipt.id).uncertainResult);
+    ASSERT_TRUE(waitUntil([&] { return !app.toast().isEmpty(); })) << "told again, as it now stands";
+    EXPECT_TRUE(app.toast().startsWith(
+        QStringLiteral("The receipt of order \u20661-00048\u2069 may not have printed")))
+        << app.toast().toStdString();
+}
+
 // A kitchen ticket that may have printed asks for a manager's look; two failures in a row are both
 // named; jobs cut off by a stop of the terminal are told once, and whoever may not open the print
 // queue is sent to a manager.

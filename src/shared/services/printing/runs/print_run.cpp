@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/detached_task.h"
+#include "core/utils/lan_address.h"
 #include "core/utils/serial_chain.h"
 #include "core/utils/wake_signal.h"
 #include "features/register/application/pos_bootstrap_controller.h"
@@ -61,10 +62,25 @@ AppException asSentInPart(const std::exception& error) {
                         PrintFailure::of(error).details());
 }
 
+// The lane of one printer: a run's part on the printer holds `parts` from its start to its end, and
+// each step on one job (a claim, send and outcome; a cancel, a retry, a failure as left by a stop)
+// holds `steps`. So the runs' parts follow each other, while a change asked for meanwhile is made
+// between two jobs of a part, not after the whole of it.
+struct PrintLane {
+    SerialChain parts;
+    SerialChain steps;
+};
+
 // The lanes of the process, one per printer, made when first used.
-std::map<QString, std::unique_ptr<SerialChain>>& printLanes() {
-    static std::map<QString, std::unique_ptr<SerialChain>> lanes;
+std::map<QString, std::unique_ptr<PrintLane>>& printLanes() {
+    static std::map<QString, std::unique_ptr<PrintLane>> lanes;
     return lanes;
+}
+
+PrintLane& printerLane(const QString& lane) {
+    std::unique_ptr<PrintLane>& made = printLanes()[lane];
+    if (!made) made = std::make_unique<PrintLane>();
+    return *made;
 }
 
 // What the lanes of one run or one change gave, gathered as each lane ends.
@@ -111,14 +127,28 @@ PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrint
 QString PrintRun::laneOf(const LocalPrintJob& job) {
     const Json& printer = member(job.payload, "printer");
     if (!printer.is_object()) return {};
-    return printerConnectionIdentity(PosPrinter::fromJson(printer).connectionUri().value_or(QString()),
-                                     QString());
+    QString uri = PosPrinter::fromJson(printer).connectionUri().value_or(QString()).trimmed();
+    // A network printer is the machine the transport connects to, however its address is written:
+    // "192.168.001.020" is 192.168.1.20, so its jobs never go to it two at a time.
+    const std::optional<PrinterConnectionUri> parsed = PrinterConnectionUri::parse(uri);
+    if (parsed && parsed->scheme == QLatin1String("tcp")) {
+        if (const std::optional<PrinterHostPort> hostPort =
+                PrinterHostPort::fromAuthority(parsed->authority)) {
+            const LanAddress::HostReading host = LanAddress::readHost(hostPort->host);
+            if (host.ok() && !host.host.isEmpty())
+                uri = QStringLiteral("tcp://") + host.host +
+                      (hostPort->portDigits ? QLatin1Char(':') + *hostPort->portDigits : QString());
+        }
+    }
+    return printerConnectionIdentity(uri, QString());
 }
 
 SerialChain& PrintRun::laneChain(const QString& lane) {
-    std::unique_ptr<SerialChain>& chain = printLanes()[lane];
-    if (!chain) chain = std::make_unique<SerialChain>();
-    return *chain;
+    return printerLane(lane).parts;
+}
+
+SerialChain& PrintRun::stepChain(const QString& lane) {
+    return printerLane(lane).steps;
 }
 
 QSet<QString>& PrintRun::claimsUnderWay() {
@@ -211,7 +241,7 @@ QCoro::Task<int> PrintRun::printDueJobs(DueRun run) {
 QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList asked, UtcTime cutoff) {
     std::vector<LocalPrintJob> recovered;
     for (const LocalPrintJob& left : plan.left)
-        if (std::optional<LocalPrintJob> failed = co_await rewrite(left.id, failingLeft(cutoff)))
+        if (std::optional<LocalPrintJob> failed = co_await rewriteOnLane(lane, left.id, failingLeft(cutoff)))
             recovered.push_back(std::move(*failed));
     if (!recovered.empty())
         emit _events->leftUnknown(QList<LocalPrintJob>(recovered.begin(), recovered.end()));
@@ -222,7 +252,7 @@ QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList as
         return resetForRetry(std::move(job));
     };
     for (const LocalPrintJob& failed : plan.failed)
-        if (std::optional<LocalPrintJob> pending = co_await rewrite(failed.id, putBack))
+        if (std::optional<LocalPrintJob> pending = co_await rewriteOnLane(lane, failed.id, putBack))
             candidates.push_back(std::move(*pending));
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const LocalPrintJob& a, const LocalPrintJob& b) {
@@ -238,7 +268,8 @@ QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList as
     for (const LocalPrintJob& candidate : candidates) {
         if (tried.contains(candidate.id)) continue;
         tried.insert(candidate.id);
-        if (co_await printOne(candidate.id, asked, lane.isEmpty() ? nullptr : &unreached)) ++completed;
+        if (co_await printOneOnLane(lane, candidate.id, asked, lane.isEmpty() ? nullptr : &unreached))
+            ++completed;
     }
     co_return completed;
 }
@@ -247,8 +278,11 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::printJob(QString id) {
     const std::optional<LocalPrintJob> listed = co_await storedJob(id);
     if (!listed) co_return std::nullopt;
     std::shared_ptr<PrintRun> self = shared_from_this();
-    std::function<QCoro::Task<bool>()> step = [self, id] { return self->printOne(id, {id}, nullptr); };
-    QCoro::Task<bool> printing = laneChain(laneOf(*listed)).run(std::move(step));
+    const QString lane = laneOf(*listed);
+    std::function<QCoro::Task<bool>()> step = [self, lane, id] {
+        return self->printOneOnLane(lane, id, {id}, nullptr);
+    };
+    QCoro::Task<bool> printing = laneChain(lane).run(std::move(step));
     co_await std::move(printing);
     co_return co_await storedJob(id);
 }
@@ -290,6 +324,26 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewrite(QString id, JobChang
     co_return co_await rewriteIn(_jobs, std::move(id), std::move(change));
 }
 
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewriteOnLane(QString lane, QString id,
+                                                                  JobChange change) {
+    std::shared_ptr<PrintRun> self = shared_from_this();
+    std::function<QCoro::Task<std::optional<LocalPrintJob>>()> step = [self, id, change] {
+        return self->rewrite(id, change);
+    };
+    QCoro::Task<std::optional<LocalPrintJob>> changing = stepChain(lane).run(std::move(step));
+    co_return co_await std::move(changing);
+}
+
+QCoro::Task<bool> PrintRun::printOneOnLane(QString lane, QString id, QStringList asked,
+                                           std::optional<PrintFailure>* unreached) {
+    std::shared_ptr<PrintRun> self = shared_from_this();
+    std::function<QCoro::Task<bool>()> step = [self, id, asked, unreached] {
+        return self->printOne(id, asked, unreached);
+    };
+    QCoro::Task<bool> printing = stepChain(lane).run(std::move(step));
+    co_return co_await std::move(printing);
+}
+
 QCoro::Task<std::optional<LocalPrintJob>> PrintRun::changeOnItsLane(std::shared_ptr<PrintJobStore> jobs,
                                                                     QString id, JobChange change) {
     const std::optional<LocalPrintJob> listed = co_await jobs->find(id);
@@ -297,7 +351,7 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::changeOnItsLane(std::shared_
     std::function<QCoro::Task<std::optional<LocalPrintJob>>()> step = [jobs, id, change] {
         return rewriteIn(*jobs, id, change);
     };
-    QCoro::Task<std::optional<LocalPrintJob>> changing = laneChain(laneOf(*listed)).run(std::move(step));
+    QCoro::Task<std::optional<LocalPrintJob>> changing = stepChain(laneOf(*listed)).run(std::move(step));
     co_return co_await std::move(changing);
 }
 
@@ -325,7 +379,7 @@ QCoro::Task<std::vector<LocalPrintJob>> PrintRun::changeOnTheirLanes(std::vector
         std::function<QCoro::Task<std::vector<std::optional<LocalPrintJob>>>()> step = [self, ids, change] {
             return self->rewriteEach(ids, change);
         };
-        lanes.push_back(gatherWritten(laneChain(lane).run(std::move(step)), indexes, outcome));
+        lanes.push_back(gatherWritten(stepChain(lane).run(std::move(step)), indexes, outcome));
     }
     for (QCoro::Task<>& lane : lanes)
         co_await std::move(lane);
@@ -505,7 +559,12 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
         throw AppException(QStringLiteral("The printer did not answer in time."), AppExceptionType::timeout,
                            std::nullopt, std::nullopt, PrintFailure{PrintFailure::noAnswer}.details());
     }
-    if (state->error) std::rethrow_exception(state->error);
+    if (!state->error) co_return;
+    try {
+        std::rethrow_exception(state->error);
+    } catch (const RawPrinterChannelMissingError& missing) {
+        throw asNotSent(missing); // no host program took the call: nothing reached the printer
+    }
 }
 
 bool PrintRun::abandoned(const LocalPrintJob& job) {

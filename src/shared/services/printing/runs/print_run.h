@@ -51,20 +51,23 @@ struct PrintRunOptions {
 // thermal rasteriser, sends it once per copy (raw TCP, or the host's channel for printers installed
 // in Windows) and records it completed or failed.
 //
-// Each printer has its own lane (a chain keyed by the printer's connection identity, one for the whole
-// process): a printer prints one job at a time, and a printer that stalls holds up its own jobs only.
-// Every change of a stored job after it was made is one step on its printer's lane that reads the job
-// as it is stored, judges it and writes it: claiming and sending it, failing it as left by a stop,
-// putting it back, cancelling it. So two runs never send the same job, and nothing writes over the
-// outcome a run is about to write.
+// Each printer has its own lane (a chain keyed by the printer's connection identity, a network
+// printer's host read as the transport reads it; one for the whole process): a printer prints one
+// job at a time, and a printer that stalls holds up its own jobs only. Every change of a stored job
+// after it was made is one step on its printer's lane that reads the job as it is stored, judges it
+// and writes it: claiming and sending it, failing it as left by a stop, putting it back, cancelling
+// it. So two runs never send the same job, and nothing writes over the outcome a run is about to
+// write. A run's part on a printer holds the lane from its first job to its last, but each job is a
+// step of its own: a cancel or a retry waits for the job the printer is printing, never for the rest
+// of the run.
 //
 // A failed attempt is stored as its code (PrintFailure). One after the printer took the first byte
 // of a job is uncertain: the printer may have printed it, so only a cashier's confirmed retry prints
 // it again. One before that (no printer, a bad address, a refused or unanswered connection, a
-// printer that took none of it) is certain: nothing printed, and the queue worker puts it back by
-// itself. A job keeps its document and language, but is drawn for the paper of its printer as that
-// printer is set up when it prints (a printer changed to narrower paper meanwhile gets a narrower
-// picture, never one cut at its edge).
+// printer that took none of it, no host program for an installed printer) is certain: nothing
+// printed, and the queue worker puts it back by itself. A job keeps its document and language, but
+// is drawn for the paper of its printer as that printer is set up when it prints (a printer changed
+// to narrower paper meanwhile gets a narrower picture, never one cut at its edge).
 // Must be owned by a shared pointer (a run keeps its print run alive).
 class PrintRun : public std::enable_shared_from_this<PrintRun> {
 public:
@@ -173,7 +176,10 @@ private:
     };
     // The lane a job's printer has; every job without a printer shares one.
     static QString laneOf(const LocalPrintJob& job);
+    // Held by a run's part on the lane's printer, and by a job printed now, from start to end.
     static SerialChain& laneChain(const QString& lane);
+    // Held by each step on one job of the lane: a claim, send and outcome, or a change of the job.
+    static SerialChain& stepChain(const QString& lane);
     // Claim tokens of the jobs runs of this process are sending now.
     static QSet<QString>& claimsUnderWay();
     // A printing job no run of this process is sending: its run ended with the process that made it.
@@ -187,6 +193,10 @@ private:
 
     // Reads the job, judges it and writes what `change` makes of it: one step, on no lane itself.
     QCoro::Task<std::optional<LocalPrintJob>> rewrite(QString id, JobChange change);
+    // `rewrite`, and `printOne`, as a step on the lane's steps.
+    QCoro::Task<std::optional<LocalPrintJob>> rewriteOnLane(QString lane, QString id, JobChange change);
+    QCoro::Task<bool> printOneOnLane(QString lane, QString id, QStringList asked,
+                                     std::optional<PrintFailure>* unreached);
     static QCoro::Task<std::optional<LocalPrintJob>> rewriteIn(PrintJobStore& jobs, QString id,
                                                                JobChange change);
     // `rewrite` of each of these jobs, one after another.

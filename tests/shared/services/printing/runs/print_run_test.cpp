@@ -75,6 +75,14 @@ public:
         return std::make_shared<PrintRun>(store, channel ? channel : host, clock, uuidV4, options);
     }
 
+    // A run that waits on a stalled printer for as long as the test holds it.
+    std::shared_ptr<PrintRun> makePatientRun() {
+        PrintRunOptions options;
+        options.tcp.connect = 60s;
+        options.tcp.flush = 60s;
+        return std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    }
+
     // A run whose host answers only when the test lets it.
     std::shared_ptr<PrintRun> makeHeldRun(const std::shared_ptr<HeldChannel>& held) {
         PrintRunOptions options;
@@ -225,6 +233,24 @@ TEST_F(PrintRunTest, InstalledPrintersGoThroughTheHostAndItsFailuresAreKept) {
     const LocalPrintJob failed = stored(bad.id);
     EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
     EXPECT_FALSE(failed.lastError.value_or(QString()).isEmpty());
+}
+
+// A printer installed on this computer while the program has no host program to reach it (it runs
+// without one, or the host let go of its channel as it closed): not a byte reached the printer, so the
+// job is a certain failure that prints by itself once the host is there, never one that "may have
+// printed" and waits for a cashier to look for paper that never came out.
+TEST_F(PrintRunTest, AJobTheHostProgramWasNotThereToTakeIsNotSentAndPrintsByItself) {
+    host->installed.push_back({QStringLiteral("Counter"), QStringLiteral("USB001"), false});
+    const LocalPrintJob job = addJob(printerWithUri(installedPrinterUri("Counter")), 2);
+    EXPECT_EQ(await(makeRun(std::make_shared<UnavailableRawPrinterChannel>())->printPendingJobs()), 0);
+    const LocalPrintJob failed = stored(job.id);
+    EXPECT_EQ(failed.lastError, QString::fromLatin1(PrintFailure::hostProgramMissing));
+    EXPECT_FALSE(failed.uncertainResult) << "nothing reached the printer";
+    EXPECT_EQ(PrintRun::paperStateOf(failed), PaperState::notSentRetrying);
+
+    auto worker = std::make_shared<PrintQueueWorker>(makeRun());
+    EXPECT_EQ(await(worker->flush(true)), 1) << "the worker's own retry, once the host is there";
+    EXPECT_EQ(host->sent.size(), 2u) << "both copies, once";
 }
 
 TEST_F(PrintRunTest, AHostThatNeverAnswersFailsTheJobAtTheTimeLimit) {
@@ -1162,4 +1188,53 @@ TEST_F(PrintRunTest, APrintersPaperIsReadOneWayWhenAJobIsMadeAndWhenItIsRedrawn)
     const DecodedEscPos ticket = DecodedEscPos::decode(kitchen.jobs()[0]);
     ASSERT_TRUE(ticket.ok) << ticket.error.toStdString();
     EXPECT_EQ(ticket.widthDots, 384) << "the kitchen printer's own paper";
+}
+
+// A manager cancels a waiting job while its printer is still busy with the one before it (a backlog
+// after the printer came back, a long report): the cancel is made as soon as that job is done, before
+// the next one is claimed, so the cancelled job never prints and the manager is not told it could not
+// be cancelled. The printer's other jobs of the same run print as usual.
+TEST_F(PrintRunTest, AJobCancelledWhileItsPrinterPrintsTheOneBeforeItNeverPrints) {
+    FakeThermalPrinter busy(QHostAddress(QHostAddress::LocalHost), 2048);
+    busy.setMode(FakeThermalPrinter::Mode::stall);
+    const Json busyPrinter = printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(busy.port()));
+    const LocalPrintJob first = addJob(busyPrinter, 1, "receipt", test::receiptPayload("both", 12));
+    const LocalPrintJob unwanted = addJob(busyPrinter);
+    const LocalPrintJob last = addJob(busyPrinter);
+    auto run = makePatientRun(); // the printer takes the first job once the test lets it read
+    QCoro::Task<int> running = run->printPendingJobs();
+    ASSERT_TRUE(waitUntil([&] { return stored(first.id).status == LocalPrintJobStatus::printing; }));
+
+    QCoro::Task<> cancelling = run->cancelJob(unwanted.id);
+    busy.resume();
+    EXPECT_EQ(failureOf(std::move(cancelling)), QString()) << "cancelled, not refused as printed";
+    EXPECT_EQ(await(std::move(running)), 2);
+    EXPECT_EQ(stored(unwanted.id).status, LocalPrintJobStatus::cancelled);
+    EXPECT_EQ(stored(last.id).status, LocalPrintJobStatus::completed);
+    ASSERT_TRUE(busy.waitForJobs(2, 30000));
+    EXPECT_EQ(busy.connectionCount(), 2) << "the cancelled job never went to the printer";
+}
+
+// One printer whose address is written two ways (a back-office record "127.000.000.001", the
+// terminal's own "127.0.0.1") is one printer: its jobs wait for each other, never two connections at
+// once, which a printer busy with the first would take in part and then leave as "may have printed".
+TEST_F(PrintRunTest, OnePrinterUnderTwoSpellingsOfItsAddressPrintsOneJobAtATime) {
+    FakeThermalPrinter busy(QHostAddress(QHostAddress::LocalHost), 2048);
+    busy.setMode(FakeThermalPrinter::Mode::stall);
+    const LocalPrintJob first = addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(busy.port())),
+                                       1, "receipt", test::receiptPayload("both", 12));
+    const LocalPrintJob second =
+        addJob(printerWithUri(QStringLiteral("tcp://127.000.000.001:%1").arg(busy.port())), 1, "receipt",
+               test::receiptPayload("both", 12));
+    auto run = makePatientRun(); // the printer takes the first job once the test lets it read
+    QCoro::Task<int> running = run->printPendingJobs();
+    ASSERT_TRUE(waitUntil([&] { return stored(first.id).status == LocalPrintJobStatus::printing; }));
+    EXPECT_EQ(stored(second.id).status, LocalPrintJobStatus::pending) << "waits for the printer's first job";
+
+    busy.resume();
+    EXPECT_EQ(await(std::move(running)), 2);
+    ASSERT_TRUE(busy.waitForJobs(2, 30000));
+    EXPECT_EQ(busy.connectionCount(), 2);
+    for (const QByteArray& job : busy.jobs())
+        EXPECT_TRUE(DecodedEscPos::decode(job).ok) << "each job whole";
 }
