@@ -30,6 +30,18 @@ if ! [[ "$port" =~ ^[0-9]{1,5}$ ]] || [ "$((10#$port))" -lt 1 ] || [ "$((10#$por
     exit 1
 fi
 port=$((10#$port))
+# The terminal talks to the back-office started here: an address given for it (exported to run the
+# terminal by hand, say) that names another port would send this copy to another copy's back-office.
+if [ -n "${TPOS_BACKOFFICE_PORT:-}" ] && [ -n "${TARVELO_POS_API_BASE_URL:-}" ]; then
+    case "${TARVELO_POS_API_BASE_URL%/}" in
+        "http://127.0.0.1:$port" | "http://localhost:$port") ;;
+        *)
+            echo "run.sh: TARVELO_POS_API_BASE_URL names $TARVELO_POS_API_BASE_URL, not the back-office this command starts on port $port;" >&2
+            echo "run.sh: unset it, or set it to http://127.0.0.1:$port" >&2
+            exit 1
+            ;;
+    esac
+fi
 # Told before the build, which takes minutes; checked again when the back-office starts.
 port_taken "$port" && refuse_taken_port
 

@@ -104,7 +104,11 @@ else
     fail "a free port: the terminal did not start"
 fi
 listening "$port" && fail "a free port: the back-office still runs after the terminal closed"
-[ "$(cat "$record.display" 2>/dev/null)" = ":0 no" ] || fail "a display given: the run changed it"
+# The display given is the terminal's (whether a server answers on it is the machine's business).
+case "$(cat "$record.display" 2>/dev/null)" in
+    ":0 "*) ;;
+    *) fail "a display given: the run changed it to '$(cat "$record.display" 2>/dev/null)'" ;;
+esac
 
 # 3. Without a display the terminal gets a virtual one of its own, up before it starts.
 run DISPLAY= TPOS_BACKOFFICE_PORT="$port"
@@ -125,6 +129,24 @@ for wrong in 80a 0 70000; do
 done
 echo "--- not a port, the run said:"
 cat "$work/err.txt"
+
+# 5. The terminal's address given as well (TARVELO_POS_API_BASE_URL, the way the README runs it by
+#    hand): one that names another port than the back-office started here is refused before anything
+#    starts, naming both; one that names the same back-office is taken.
+run TPOS_BACKOFFICE_PORT="$port" TARVELO_POS_API_BASE_URL="http://127.0.0.1:$((port + 1))"
+status=$?
+[ "$status" -ne 0 ] || fail "another back-office's address: the run went on"
+[ -e "$record" ] && fail "another back-office's address: the terminal started against $(cat "$record")"
+grep -q "TARVELO_POS_API_BASE_URL" "$work/err.txt" ||
+    fail "another back-office's address: the message does not name TARVELO_POS_API_BASE_URL"
+grep -q "$port" "$work/err.txt" || fail "another back-office's address: the message does not name port $port"
+echo "--- another back-office's address, the run said:"
+cat "$work/err.txt"
+run TPOS_BACKOFFICE_PORT="$port" TARVELO_POS_API_BASE_URL="http://127.0.0.1:$port"
+status=$?
+[ "$status" -eq 0 ] || fail "the same back-office's address: the run failed ($status): $(cat "$work/err.txt")"
+[ "$(cat "$record" 2>/dev/null)" = "http://127.0.0.1:$port yes" ] ||
+    fail "the same back-office's address: the terminal was given '$(cat "$record" 2>/dev/null)'"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "passed"

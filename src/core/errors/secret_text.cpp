@@ -457,9 +457,38 @@ QString blankBearerTokens(const QString& text) {
     return out;
 }
 
+bool madeOfDigits(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// A secret of digits alone (a PIN) where it stands as a number of its own: the same digits inside a
+// longer number are that number (a phone, an id, an amount), which a refusal must still name.
+QString blankWholeNumber(const QString& text, const QString& digits) {
+    QString out;
+    qsizetype from = 0;
+    qsizetype found = 0;
+    while ((found = text.indexOf(digits, found)) >= 0) {
+        const qsizetype end = found + digits.size();
+        if ((found > 0 && text.at(found - 1).isDigit()) || (end < text.size() && text.at(end).isDigit())) {
+            ++found;
+            continue;
+        }
+        out += QStringView(text).mid(from, found - from);
+        out += QLatin1String(redacted);
+        from = found = end;
+    }
+    if (from == 0) return text;
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 QString redactOne(QString text, const SecretSet& secrets) {
-    for (const QString& secret : secrets)
-        text.replace(secret, QLatin1String(redacted));
+    for (const QString& secret : secrets) {
+        if (madeOfDigits(secret))
+            text = blankWholeNumber(text, secret);
+        else
+            text.replace(secret, QLatin1String(redacted));
+    }
     return SecretValueScan(blankBearerTokens(text)).blanked();
 }
 

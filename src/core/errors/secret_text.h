@@ -37,7 +37,8 @@ private:
     QString _secret;
 };
 
-// Every remembered secret and every one of `alsoSecret` becomes "[REDACTED]"; so do the token after
+// Every remembered secret and every one of `alsoSecret` becomes "[REDACTED]" (one of digits alone, a
+// PIN, where it stands as a number of its own, not inside a longer one); so do the token after
 // every "Bearer" (the word and its white space stay) and the value after a secret key
 // ("password=...", "\"account_password\": \"...\"", "pinNumber: ..."). In time in proportion to
 // the text, whatever it holds: a server may echo anything, and every layer blanks what it keeps.

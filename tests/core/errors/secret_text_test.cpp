@@ -170,6 +170,28 @@ TEST(SecretText, TheSecretsARequestSent) {
               QStringLiteral("PIN [REDACTED] is not valid; [REDACTED] neither"));
 }
 
+// A PIN sent is blanked where the reply repeats it as a number, not where its four digits are part
+// of another number: a refused staff record still names the phone, the id or the amount it was
+// refused for. A secret with other characters is blanked wherever it stands.
+TEST(SecretText, ASentPinIsBlankedAsANumberOfItsOwn) {
+    const struct {
+        const char* text;
+        const char* redacted;
+    } cases[] = {
+        {"PIN 1234 is not valid", "PIN [REDACTED] is not valid"},
+        {"1234", "[REDACTED]"},
+        {"(1234).", "([REDACTED])."},
+        {"code1234x", "code[REDACTED]x"},
+        {"The phone +96550001234 is already taken", "The phone +96550001234 is already taken"},
+        {"staff 12345 and 51234 exist", "staff 12345 and 51234 exist"},
+        {"1234 then 112345, then 1234", "[REDACTED] then 112345, then [REDACTED]"},
+        {"Shop-Pass-12 and Shop-Pass-1", "[REDACTED]2 and [REDACTED]"},
+    };
+    const QStringList sent = {QStringLiteral("1234"), QStringLiteral("Shop-Pass-1")};
+    for (const auto& c : cases)
+        EXPECT_EQ(SecretText::redact(QString::fromUtf8(c.text), sent).toStdString(), c.redacted) << c.text;
+}
+
 // Hostile echoes: whatever the text, every secret key's value is blanked and nothing else lost.
 TEST(SecretText, LongEchoesAreBlankedWhole) {
     const QString backslashes(100'000, QLatin1Char('\\'));

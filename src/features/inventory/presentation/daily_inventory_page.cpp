@@ -565,11 +565,15 @@ bool DailyInventoryPage::eventFilter(QObject* watched, QEvent* event) {
 void DailyInventoryPage::selectResult(int row) {
     if (row < 0 || row >= static_cast<int>(_found.size())) return;
     const PosProduct& chosen = _found[static_cast<std::size_t>(row)];
-    // The kind of entry was picked for the product chosen before: another one (or the next one after
-    // a saved entry) opens on the count, so a count is never recorded as that product's waste.
+    // The kind of entry and the quantity were typed for the product chosen before: another one (or
+    // the next one after a saved entry) opens on the count with no quantity, so neither a count is
+    // recorded as that product's waste nor its count as this one's.
     const bool sameProduct = _selected && _selected->id() == chosen.id() &&
                              _selected->selectedVariantId() == chosen.selectedVariantId();
-    if (!sameProduct) _type->setCurrentIndex(_type->findData(InventoryAdjustment::stockCount));
+    if (!sameProduct) {
+        _type->setCurrentIndex(_type->findData(InventoryAdjustment::stockCount));
+        _quantity->clear();
+    }
     _selected = chosen;
     hideResults();
     _results->clear();

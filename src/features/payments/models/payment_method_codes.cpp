@@ -2,6 +2,7 @@
 
 #include "core/localization/app_localizations.h"
 #include "core/localization/translation_table.h"
+#include "features/payments/models/payment_state_machine.h"
 #include "features/payments/models/pos_payment_method.h"
 
 #include <array>
@@ -80,10 +81,16 @@ QString groupingCode(const QString& code) {
 
 namespace {
 
+// The code a sale of a register's method carries: its record's code as a tender line reads it
+// ("Apple Pay" is sold as "apple_pay", "visa" as "card").
+QString soldAs(const PosPaymentMethod& method) {
+    return PaymentStateMachine::normalizeMethod(method.code);
+}
+
 // The register's own method of a code (groupingCode's), or nullptr.
 const PosPaymentMethod* registersOwn(const QString& key, std::span<const PosPaymentMethod> registerMethods) {
     for (const PosPaymentMethod& method : registerMethods) {
-        if (method.code.trimmed().toLower() == key) return &method;
+        if (soldAs(method) == key) return &method;
     }
     return nullptr;
 }
@@ -108,8 +115,9 @@ QStringList cardMethods(std::span<const PosPaymentMethod> registerMethods) {
     for (const StandardPaymentMethod& method : standard()) {
         if (method.kind == PaymentKind::card) codes << method.code;
     }
+    // A method sold under a standard code ("visa" is card, "apple-pay" other) is taken as that one.
     for (const PosPaymentMethod& method : registerMethods) {
-        const QString code = method.code.trimmed().toLower();
+        const QString code = soldAs(method);
         if (method.isActive && method.kind == PaymentKind::card && !isStandard(code) && !codes.contains(code))
             codes << code;
     }

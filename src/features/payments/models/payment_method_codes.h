@@ -78,8 +78,9 @@ PaymentKind kindOf(const QString& code, std::span<const PosPaymentMethod> regist
 // Whether a code is counted with the card methods: the table says so for a standard method, and a
 // register's own method of the kind card is.
 bool countedWithCards(const QString& code, std::span<const PosPaymentMethod> registerMethods);
-// The card methods a terminal can take, in lower case: the table's, then the register's own active
-// card methods in their order.
+// The card methods a terminal can take, each by the code its sales carry (a register's method is
+// known by its record's code as a tender line reads it, PaymentStateMachine::normalizeMethod: "Apple
+// Pay" is "apple_pay"): the table's, then the register's own active card methods in their order.
 QStringList cardMethods(std::span<const PosPaymentMethod> registerMethods);
 // A method's name on a screen: a standard method's from the table, a register's own method's from
 // its record (the name of the language when it has one), any other code as it is.

@@ -51,6 +51,8 @@ struct PosPaymentDevice {
     static inline const QString hostRequired = QStringLiteral("payment_device_host_required");
     static inline const QString hostInvalid = QStringLiteral("payment_device_host_invalid");
     static inline const QString portInvalid = QStringLiteral("payment_device_port_invalid");
+    // A protocol typed with the host ("https://...") that is not the protocol chosen beside it.
+    static inline const QString protocolsDisagree = QStringLiteral("payment_device_protocols_disagree");
     static QString normalizeBasePath(const QString& text);
 };
 

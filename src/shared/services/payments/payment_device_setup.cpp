@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/localization/translation_table.h"
 #include "core/utils/ascii_digits.h"
+#include "core/utils/lan_address.h"
 
 namespace tpos {
 
@@ -38,7 +39,17 @@ std::optional<int> PaymentDeviceDraft::port() const {
 }
 
 PosPaymentDevice::Address PaymentDeviceDraft::address() const {
-    return PosPaymentDevice::readAddress(host, portText);
+    const PosPaymentDevice::Address reached = PosPaymentDevice::readAddress(host, portText);
+    // An address copied whole names its protocol: the one chosen, or both are named, so a device
+    // is never reached in clear (or over TLS) against what was typed without a word.
+    const QString typed = LanAddress::readAddress(host).scheme;
+    const QString chosen = scheme.trimmed().toLower();
+    if (!typed.isEmpty() && typed != chosen) {
+        throw AppException(
+            TableText{screenKey("payDevProtocolsDisagree"), {{"{typed}", typed}, {"{chosen}", chosen}}},
+            AppExceptionType::validation, std::nullopt, PosPaymentDevice::protocolsDisagree);
+    }
+    return reached;
 }
 
 bool PaymentDeviceDraft::sendsTokenInClear() const {

@@ -161,6 +161,28 @@ TEST_F(DailyInventoryUi, EachNewProductOpensOnTheCount) {
     EXPECT_EQ(typeShown(), InventoryAdjustment::stockCount);
 }
 
+// A count is typed for the product it was typed under: another product chosen before saving opens
+// with the quantity empty, whatever the kind, so 35 counted for the croissants is never saved as the
+// small olive oil's count. The same product chosen again keeps what was typed.
+TEST_F(DailyInventoryUi, AQuantityTypedForOneProductIsNotKeptForAnother) {
+    DailyInventoryPage* page = openForm();
+    ASSERT_NE(page, nullptr);
+    for (const char* kind : {"stock_count", "adjustment", "waste"}) {
+        choose(page, QStringLiteral("SKU-34"), 0);
+        page->typeField()->setCurrentIndex(page->typeField()->findData(QString::fromLatin1(kind)));
+        page->quantityField()->setText(QStringLiteral("35"));
+        choose(page, QStringLiteral("SKU-34"), 0);
+        EXPECT_EQ(page->quantityField()->text(), QStringLiteral("35")) << kind << ": the same product";
+        choose(page, QStringLiteral("SKU-V37"), 0);
+        EXPECT_EQ(page->quantityField()->text(), QString()) << kind << ": another product";
+        EXPECT_EQ(page->typeField()->currentData().toString(), InventoryAdjustment::stockCount) << kind;
+    }
+    const std::size_t queued = await(OfflineQueue(store).all()).size();
+    page->recordButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->quantityError().isEmpty(); }));
+    EXPECT_EQ(await(OfflineQueue(store).all()).size(), queued) << "nothing recorded without a count";
+}
+
 // 40 croissants; three sold one at a time and one of those refunded with restock: the ledger, and
 // the product grid's badge, say 38, while the catalogue still has the server's 37 (the refund has
 // not reached it yet). The page shows 38, previews a count of 36 as -2 and records -2: what the

@@ -229,6 +229,30 @@ TEST_F(SaleCheckoutTest, ARegistersOwnCardMethodIsChargedOnItsTerminal) {
     EXPECT_FALSE(result.invoice->payments[1].terminalStatus);
 }
 
+// A card method whose code the back-office writes with a space is sold under the code a sale line
+// carries ("Apple Pay" as "apple_pay"): a terminal linked to that code charges it.
+TEST_F(SaleCheckoutTest, ACardMethodWrittenWithASpaceIsChargedOnItsTerminal) {
+    Json json = registerContext();
+    json["payment_methods"].push_back(
+        Json::parse(R"({"code":"Apple Pay","name_ar":"آبل باي","name_en":"Apple Pay","kind":"card"})"));
+    context = PosBootstrap::fromJson(json);
+    PaymentDeviceService::DeviceSetup setup;
+    setup.name = "Counter terminal";
+    setup.host = "127.0.0.1";
+    setup.port = bridge.port();
+    setup.paymentMethods = {"apple_pay"};
+    ASSERT_EQ(await(devices->save(setup)).paymentMethods, QSet<QString>{"apple_pay"});
+
+    ringUp();
+    const SaleCheckoutResult result = submit(entryOf({"Apple Pay"}));
+
+    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{12'500}) << "charged on the terminal linked to it";
+    ASSERT_EQ(result.invoice->payments.size(), 1u);
+    EXPECT_EQ(result.invoice->payments[0].method, "apple_pay");
+    EXPECT_EQ(result.invoice->payments[0].terminalTransactionId, "tx-1");
+}
+
 // Visa and Mastercard are both "card": two equal lines are two cards, and each is charged.
 TEST_F(SaleCheckoutTest, TwoEqualCardLinesAreChargedTwice) {
     ringUp();

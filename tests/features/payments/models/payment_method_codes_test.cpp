@@ -1,5 +1,7 @@
 #include "features/payments/models/payment_method_codes.h"
 
+#include "features/payments/models/payment_state_machine.h"
+#include "features/payments/models/pos_payment_device.h"
 #include "features/payments/models/pos_payment_method.h"
 
 #include "core/localization/translation_table.h"
@@ -103,6 +105,37 @@ TEST(PaymentMethods, ARegistersOwnMethodsAreOfTheKindTheirRecordsGive) {
         << "an inactive method is offered nowhere";
     EXPECT_EQ(PaymentMethods::cardMethods({}), (QStringList{"knet", "card"}));
     EXPECT_EQ(PaymentMethods::kindOf(QStringLiteral("bank_card"), {}), PaymentKind::other);
+}
+
+// A register's own card method is known by the code its sales carry, which is not always its record's
+// code as written: "Apple Pay" is sold as "apple_pay", "visa" as "card", "apple-pay" as "other". Every
+// method a terminal is offered for can be kept on a terminal, and a sale of it is a card payment.
+TEST(PaymentMethods, ARegistersOwnCardMethodIsKnownByTheCodeItsSalesCarry) {
+    const std::vector<PosPaymentMethod> methods = PosPaymentMethod::listOf(Json::parse(R"([
+        {"code": "Apple Pay", "name_en": "Apple Pay", "name_ar": "آبل باي", "kind": "card"},
+        {"code": "visa", "name_en": "Visa", "kind": "card"},
+        {"code": "apple-pay", "kind": "card"},
+        {"code": "MADA", "name_en": "Mada", "kind": "card"}
+    ])"));
+    const QStringList offered = PaymentMethods::cardMethods(methods);
+    EXPECT_EQ(offered, (QStringList{"knet", "card", "apple_pay", "mada"}))
+        << "one box per code a sale can carry: " << offered.join(", ").toStdString();
+    const QSet<QString> linkable =
+        PosPaymentDevice::linkableMethods(QSet<QString>(offered.begin(), offered.end()));
+    EXPECT_EQ(linkable.size(), offered.size()) << "a box that is offered is kept when the device is saved";
+    const struct {
+        const char* recordCode;
+        const char* soldAs;
+        const char* english;
+    } cases[] = {{"Apple Pay", "apple_pay", "Apple Pay"}, {"MADA", "mada", "Mada"}, {"visa", "card", "Card"}};
+    for (const auto& c : cases) {
+        const QString sold = PaymentStateMachine::normalizeMethod(QString::fromLatin1(c.recordCode));
+        EXPECT_EQ(sold, QString::fromLatin1(c.soldAs)) << c.recordCode;
+        EXPECT_EQ(PaymentMethods::kindOf(sold, methods), PaymentKind::card) << c.recordCode;
+        EXPECT_TRUE(PaymentMethods::countedWithCards(sold, methods)) << c.recordCode;
+        EXPECT_EQ(PaymentMethods::nameOf(sold, QStringLiteral("en"), methods), QString::fromLatin1(c.english))
+            << c.recordCode;
+    }
 }
 
 // A tender line's own label shows where its script fits the language; a store's own method always

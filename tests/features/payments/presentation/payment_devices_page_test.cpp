@@ -567,6 +567,49 @@ TEST_F(PaymentDevicesUi, APortTypedWithTheHostIsTakenOrRefused) {
     }
 }
 
+// A protocol typed with the host is the protocol chosen, or the address is refused with both named:
+// "https://" pasted with the device while the protocol says HTTP is never reached in clear, nor
+// "http://" over HTTPS, without a word. The same protocol typed is taken.
+TEST_F(PaymentDevicesUi, AProtocolTypedWithTheHostIsTheOneChosenOrRefused) {
+    const QString port = QString::number(bridge.port());
+    const struct {
+        const char* language;
+        QString refusal;
+    } cases[] = {
+        {"en", QStringLiteral("The address says https and the protocol chosen is http: keep one of them")},
+        {"ar", QStringLiteral("العنوان يذكر https والبروتوكول المختار http: أبقِ أحدهما")},
+    };
+    std::size_t stored = 0;
+    for (const auto& c : cases) {
+        PaymentDeviceDialog* d = openAddDialogIn(c.language);
+        ASSERT_NE(d, nullptr) << c.language;
+        PaymentDevicesPage* page = devicesPage();
+        const QString name = QStringLiteral("Bridge %1").arg(QString::fromLatin1(c.language));
+        fill(d, name, true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        d->hostField()->setText(QStringLiteral("HTTPS://127.0.0.1:") + port + QStringLiteral("/v1"));
+        d->portField()->clear();
+        d->testButton()->click();
+        EXPECT_EQ(d->hostError(), ownDirectionIsland(c.refusal)) << c.language;
+        d->saveButton()->click();
+        EXPECT_EQ(d->hostError(), ownDirectionIsland(c.refusal)) << c.language;
+        settleUi();
+        EXPECT_EQ(page->storedDevices().size(), stored) << "nothing saved";
+        ASSERT_EQ(dialog(), d) << "the dialog stays open";
+        EXPECT_TRUE(bridge.requests.empty()) << "nothing tested";
+
+        d->hostField()->setText(QStringLiteral("http://127.0.0.1:") + port);
+        d->testButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); })) << c.language;
+        EXPECT_EQ(d->hostError(), QString());
+        ASSERT_EQ(bridge.requests.size(), 1u) << "the same protocol typed is taken";
+        bridge.requests.clear();
+        d->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
+        ++stored;
+    }
+}
+
 // A card method that the back-office added to the register can be linked to a terminal: the dialog
 // offers it after KNET and card under its own name in the page's language (a method of another
 // kind is not offered), and the saved device shows it and serves it.
