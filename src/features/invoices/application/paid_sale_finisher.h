@@ -62,8 +62,9 @@ public:
 
     explicit PaidSaleFinisher(Services services);
 
-    // Fails only when the owed record, the cleared cart, the acknowledgement or the settlement
-    // cannot be written; a failure of the paper is in the result.
+    // Never fails the sale it finishes: a write that fails is logged (the paper's failure is in the
+    // result), and what it left undone stays owed for the next start (`settled` false). Only an owed
+    // record that cannot be written leaves nothing owed: the step then runs all it can at once.
     QCoro::Task<FinishedSale> finish(PaidSale sale, Road road);
 
 private:

@@ -573,8 +573,11 @@ TEST(SaleCheckoutRoad, AStopAtAnyWriteOfThePayKeyIsFinishedOnceAtTheNextStart) {
         till.ringUp();
         const QString session = *till.cart->state().sessionId;
         till.failing->failFromWrite(stopAt);
-        EXPECT_EQ(till.submit(entry).kind, Kind::failed);
+        const Kind told = till.submit(entry).kind;
         ASSERT_TRUE(waitUntil([&] { return till.failing->writesInFlight() == 0; }));
+        // Saved once the commit is complete (the stop ends the process before anyone reads it).
+        const bool complete = till.failing->journal.contains("remove sale_commits_open/" + session);
+        EXPECT_EQ(told, complete ? Kind::saved : Kind::failed);
 
         // The next start sees what the store kept.
         startAgain(till.memory, till.clock);
@@ -634,5 +637,57 @@ TEST_F(SaleCheckoutTest, AStepOwedByAStartIsSettledByThePayKeyThatFinishesTheSal
         EXPECT_TRUE(await(owed->notices()).empty()) << "a notice of a sale finished at start-up";
         EXPECT_EQ(await(memory->get("sale_commits", session))->value("status", std::string()),
                   "acknowledged");
+    }
+}
+
+// One write of the step after the commit fails at the pay key (a full disk for a moment): the owed
+// record, the cleared cart, the acknowledgement or the settlement. The sale is saved and its receipt
+// queued, so the cashier is told it is saved, never that saving failed: with the cart gone from the
+// screen and the receipt printing, "not saved" sends the cashier to ring the order up a second time.
+// The paid cart never stays to be paid again, and the next start finishes what is left, queueing
+// nothing twice.
+TEST(SaleCheckoutRoad, AFailedWriteAfterTheCommitStillSaysTheSaleIsSaved) {
+    using Call = tpos::testing::StoreCall;
+    const struct {
+        const char* why;
+        std::function<bool(const Call&)> fails;
+    } cases[] = {
+        {"the owed record",
+         [](const Call& call) { return call.is(Call::Kind::put, OwedSaleSteps::collection); }},
+        {"the cleared cart",
+         [](const Call& call) { return call.is(Call::Kind::remove, QStringLiteral("carts")); }},
+        {"the acknowledgement",
+         [](const Call& call) {
+             return call.is(Call::Kind::put, SaleCommitRepository::collection) && call.record &&
+                    call.record->value("status", std::string()) == "acknowledged";
+         }},
+        {"the settlement",
+         [](const Call& call) { return call.is(Call::Kind::remove, OwedSaleSteps::collection); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        FreshTill till;
+        till.ringUp();
+        auto failed = std::make_shared<bool>(false);
+        till.failing->beforeCall = [fails = c.fails, failed](const Call& call) {
+            if (*failed || !fails(call)) return;
+            *failed = true;
+            throw std::runtime_error("disk full");
+        };
+        TenderEntry entry = entryOf({"cash"});
+        entry.cashReceivedText = "20.000";
+        const SaleCheckoutResult result = till.submit(entry);
+        till.failing->heal();
+        ASSERT_TRUE(*failed);
+        EXPECT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+        ASSERT_TRUE(result.invoice);
+        EXPECT_TRUE(till.cart->state().items.empty()) << "the paid order is still on the screen";
+        EXPECT_EQ(till.all("print_jobs").size(), 1u) << "its receipt";
+
+        startAgain(till.memory, till.clock);
+        EXPECT_FALSE(await(till.memory->get("carts", "active"))) << "the paid cart is left to be paid again";
+        EXPECT_EQ(till.all("invoices").size(), 1u);
+        EXPECT_EQ(till.all("print_jobs").size(), 1u) << "its receipt, once";
+        EXPECT_TRUE(await(OwedSaleSteps(till.memory, till.clock).owed()).empty());
     }
 }

@@ -740,15 +740,15 @@ TEST_F(SaleCommitRecoveryTest, ANoticeIsToldOnceWhenItsSettlementFailsOnce) {
         RecoveryTerminal terminal(secure, caseDir.path());
         await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
         await(terminal.commits->prepare(retailCommit())); // its cart is gone
-        auto writes = std::make_shared<int>(0);
-        terminal.failing->beforeCall = [writes](const Call& call) {
-            if ((call.kind == Call::Kind::put || call.kind == Call::Kind::remove) &&
-                call.collection == OwedSaleSteps::collection && ++*writes == 2)
+        auto settlements = std::make_shared<int>(0);
+        terminal.failing->beforeCall = [settlements](const Call& call) {
+            if (call.is(Call::Kind::put, OwedSaleSteps::collection) && call.record &&
+                call.record->contains("notice") && ++*settlements == 1)
                 throw std::runtime_error("disk full"); // the settlement, once
         };
         terminal.start();
         terminal.failing->heal();
-        EXPECT_EQ(*writes, 2);
+        EXPECT_EQ(*settlements, 1);
         for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
             ++told;
             await(terminal.owed->shown(notice.invoiceUuid));
@@ -763,4 +763,63 @@ TEST_F(SaleCommitRecoveryTest, ANoticeIsToldOnceWhenItsSettlementFailsOnce) {
     EXPECT_EQ(told, 1) << "the sale is told once over both starts";
     EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
     EXPECT_TRUE(await(restarted.owed->owed()).empty());
+}
+
+// A write of the step's own bookkeeping fails once at start (the owed record of the paid cart's
+// sale, or its acknowledgement): the paid cart is cleared all the same, so the order is never paid
+// twice, and over this start and the next the sale gets its receipt once and is told once.
+TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenTheLedgerCannotBeWrittenAtStart) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    using Call = tpos::testing::StoreCall;
+    const struct {
+        const char* why;
+        std::function<bool(const Call&)> fails;
+    } cases[] = {
+        {"the owed record",
+         [](const Call& call) {
+             return call.is(Call::Kind::put, OwedSaleSteps::collection) && call.record &&
+                    !call.record->contains("notice");
+         }},
+        {"the acknowledgement",
+         [](const Call& call) {
+             return call.is(Call::Kind::put, SaleCommitRepository::collection) && call.record &&
+                    call.record->value("status", std::string()) == "acknowledged";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir caseDir;
+        int told = 0;
+        {
+            RecoveryTerminal terminal(secure, caseDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            await(terminal.commits->prepare(retailCommit()));
+            await(terminal.completion->complete(retailCommit()));
+            await(CartLocalRepository(terminal.store).save(paidCart)); // the pay key stopped before owing
+            auto failed = std::make_shared<bool>(false);
+            terminal.failing->beforeCall = [fails = c.fails, failed](const Call& call) {
+                if (*failed || !fails(call)) return;
+                *failed = true;
+                throw std::runtime_error("disk full");
+            };
+            terminal.start();
+            terminal.failing->heal();
+            ASSERT_TRUE(*failed);
+            EXPECT_FALSE(terminal.get("carts", "active")) << "the paid cart is left to be paid again";
+            for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
+                ++told;
+                await(terminal.owed->shown(notice.invoiceUuid));
+            }
+        }
+        RecoveryTerminal restarted(secure, caseDir.path());
+        restarted.start();
+        EXPECT_FALSE(restarted.get("carts", "active"));
+        EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
+        told += static_cast<int>(await(restarted.owed->notices()).size());
+        EXPECT_EQ(told, 1) << "the sale is told once over both starts";
+        EXPECT_TRUE(await(restarted.owed->owed()).empty());
+    }
 }
