@@ -2,7 +2,12 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/localization/locale_notifier.h"
 #include "core/offline/memory_offline_store.h"
+#include "features/cart/data/cart_local_repository.h"
+#include "features/invoices/application/local_sale_completion.h"
+#include "features/invoices/application/post_sale_completion_service.h"
+#include "features/invoices/application/sale_commit_recovery.h"
 #include "features/invoices/data/owed_sale_steps.h"
+#include "features/invoices/data/sale_commit_repository.h"
 #include "shared/services/printing/runs/print_cut_off_notices.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
@@ -302,6 +307,73 @@ TEST_F(StartUpNoticesUi, WhatAStopLeftIsToldOnceOnTheStaffSelection) {
     settleUi();
     EXPECT_TRUE(board().isEmpty());
     EXPECT_TRUE(toast().isEmpty());
+}
+
+// The terminal stopped while it printed the receipt of a sale just paid, before the paid cart was
+// cleared. The next start finishes the sale and fails the cut-off receipt as uncertain: the board
+// tells the sale once and the receipt once (on the line that sends someone to the print queue), not
+// the same paper twice in two wordings.
+TEST_F(StartUpNoticesUi, AReceiptCutOffBeforeItsSaleWasFinishedIsToldOnce) {
+    signInOnAnEarlierRun();
+    FakeThermalPrinter front;
+    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port()).toUtf8();
+    const Json printers =
+        Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}}, address.constData())});
+    changeStoredContext([&](Json& record) { record["printers"] = printers; });
+    {
+        // The pay key's sale: committed, its receipt queued and being sent when the terminal stopped.
+        ProviderContainer paid;
+        paid.overrideWith(offlineStoreProvider, store);
+        LocalSaleCommit commit;
+        commit.cartSessionId = QStringLiteral("session-60");
+        commit.createdAt = SystemClock().now();
+        PosInvoice& invoice = commit.invoice;
+        invoice.localOfflineUuid = QStringLiteral("sale-60");
+        invoice.queueNumber = QStringLiteral("26001-T001-00060");
+        invoice.deviceId = invoice.registerId = invoice.shiftId = invoice.cashierId = QStringLiteral("1");
+        invoice.merchantId = invoice.storeId = QStringLiteral("1");
+        invoice.posMode = PosMode::retailScanner;
+        CartItem water;
+        water.productId = QStringLiteral("5");
+        water.name = QStringLiteral("Water");
+        water.unitPriceFils = 250;
+        water.quantity = 2;
+        invoice.items = {water};
+        invoice.subtotalFils = invoice.totalFils = invoice.paidAmountFils = 500;
+        invoice.createdAt = commit.createdAt;
+        await(paid.read(saleCommitRepositoryProvider)->prepare(commit));
+        await(LocalSaleCompletion::fromContainer(paid)->complete(commit));
+        await(paid.read(postSaleCompletionServiceProvider)->complete(printers, invoice, std::nullopt, false));
+        PrintJobStore jobs(store, std::make_shared<SystemClock>());
+        LocalPrintJob receipt = *await(jobs.find(QStringLiteral("receipt:sale-60:front")));
+        receipt.status = LocalPrintJobStatus::printing;
+        receipt.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
+        receipt.claimedAt = SystemClock().now().addSeconds(-10);
+        receipt.attemptCount = 1;
+        await(jobs.put(receipt));
+        Cart cart;
+        cart.sessionId = commit.cartSessionId;
+        cart.items = invoice.items;
+        await(CartLocalRepository(store).save(cart));
+    }
+    start({}, [](ProviderContainer& providers) {
+        providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
+        recoverSaleCommitsAtStartup(providers); // as the program's entry point does first
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return board().size() == 2; }, 60000)) << board().join('\n').toStdString();
+    settleUi();
+    const QString told = board().join(QLatin1Char('\n'));
+    EXPECT_EQ(board().size(), 2) << told.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("receipt"), Qt::CaseInsensitive), 1)
+        << "the same receipt told twice:\n"
+        << told.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("\u20661-00060\u2069")), 2) << "the sale and its receipt, each named";
+    const LocalPrintJob failed = *await(
+        PrintJobStore(store, std::make_shared<SystemClock>()).find(QStringLiteral("receipt:sale-60:front")));
+    EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(failed.uncertainResult);
+    EXPECT_EQ(front.connectionCount(), 0) << "nothing printed again unasked";
 }
 
 // At 1024 x 600 the staff selection's header holds its actions ("Final sign out" among them): what

@@ -60,7 +60,8 @@ SaleRecoveryNotice finishedSaleNotice(const PosInvoice& invoice, const SalePaper
     notice.invoiceUuid = invoice.localOfflineUuid;
     notice.order = invoice.displayOrderNumber();
     if (!notice.order) notice.order = invoice.invoiceNumber;
-    notice.receipt = paper.receipt;
+    // Paper a stop cut off is told on a line of its own (the jobs a stop cut off): not twice.
+    notice.receipt = paper.receiptCutOff ? std::nullopt : std::optional<PaperState>(paper.receipt);
     for (const PaperState ticket : paper.kitchen)
         if (!notice.kitchen || kitchenCareRank(ticket) > kitchenCareRank(*notice.kitchen))
             notice.kitchen = ticket;

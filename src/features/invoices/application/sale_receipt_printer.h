@@ -17,7 +17,12 @@ namespace tpos {
 // stored: the receipt, and each kitchen ticket asked for (none when the kitchen gets nothing).
 struct SalePaper {
     PaperState receipt = PaperState::printsByItself;
-    std::vector<PaperState> kitchen;
+    std::vector<PaperState> kitchen; // but those a stop cut off
+    // Jobs a stop of the terminal left printing (cut off, they may have printed): the start tells
+    // each on a line of its own, with the way to the print queue (the jobs a stop cut off), so what
+    // tells the sale leaves them out.
+    bool receiptCutOff = false;
+    int kitchenCutOff = 0;
     // The receipt was queued, its kitchen tickets could not be: why.
     std::exception_ptr kitchenFailure;
 };

@@ -44,9 +44,14 @@ SaleRecoveryNotice SaleRecoveryNotice::fromJson(const Json& record) {
     SaleRecoveryNotice notice;
     notice.invoiceUuid = JsonRead::text(record, {"invoice_uuid"}).value_or(QString());
     notice.order = JsonRead::text(record, {"order"});
-    // A state no reader knows is told as the one that asks for a look at the paper.
-    notice.receipt = paperStateFromName(JsonRead::text(record, {"receipt"}).value_or(QString()))
-                         .value_or(PaperState::mayHavePrinted);
+    // A state no reader knows is told as the one that asks for a look at the paper; null is a
+    // receipt told on a line of its own.
+    const auto receipt = record.find("receipt");
+    if (receipt != record.end() && receipt->is_null())
+        notice.receipt.reset();
+    else
+        notice.receipt = paperStateFromName(JsonRead::text(record, {"receipt"}).value_or(QString()))
+                             .value_or(PaperState::mayHavePrinted);
     if (const std::optional<QString> kitchen = JsonRead::text(record, {"kitchen"}))
         notice.kitchen = paperStateFromName(*kitchen).value_or(PaperState::mayHavePrinted);
     notice.createdAt = JsonRead::time(record, {"created_at"}).value_or(UtcTime());
@@ -57,7 +62,7 @@ Json SaleRecoveryNotice::toJson() const {
     Json record = Json::object();
     record["invoice_uuid"] = invoiceUuid;
     record["order"] = JsonRead::textOrNull(order);
-    record["receipt"] = paperStateName(receipt);
+    record["receipt"] = receipt ? Json(paperStateName(*receipt)) : Json();
     record["kitchen"] = kitchen ? Json(paperStateName(*kitchen)) : Json();
     record["created_at"] = createdAt.toIsoString();
     return record;

@@ -26,8 +26,11 @@ struct OwedSaleStep {
 struct SaleRecoveryNotice {
     QString invoiceUuid;
     std::optional<QString> order; // the order number the paper names ("1-00011"), when it has one
-    PaperState receipt = PaperState::printsByItself;
-    std::optional<PaperState> kitchen; // its kitchen tickets, as the one that needs the most care
+    // Its receipt; none when a stop cut it off, which the start tells on a line of its own.
+    std::optional<PaperState> receipt = PaperState::printsByItself;
+    // Its kitchen tickets, as the one that needs the most care; none when there is nothing to tell
+    // of them (none asked for, or those a stop cut off, told on lines of their own).
+    std::optional<PaperState> kitchen;
     UtcTime createdAt;
 
     static SaleRecoveryNotice fromJson(const Json& record);

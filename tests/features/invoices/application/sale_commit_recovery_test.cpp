@@ -501,7 +501,9 @@ TEST_F(SaleCommitRecoveryTest, AStopAfterTheCommitIsFinishedAtStartStillGivesThe
 // The sale's receipt was being printed when the terminal stopped (its post-sale step had run, the
 // cart was not yet cleared). The start queues nothing new (the job is there, cut off; the queue's
 // worker fails it as uncertain and holds it for a manager), so the notice must not say the receipt
-// was sent to the printer after the restart: it was sent before, and the paper tells.
+// was sent to the printer after the restart: it was sent before, and the paper tells. The line of
+// the jobs the stop cut off tells it, with the way to the print queue; the sale's notice leaves it
+// out, so the receipt is not told twice.
 TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSentAfterTheRestart) {
     const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
     Cart paidCart;
@@ -535,7 +537,7 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSent
         << "nothing new was queued";
     const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].receipt, PaperState::mayHavePrinted) << "the paper tells whether it printed";
+    EXPECT_FALSE(notices[0].receipt) << "told on the line of the jobs the stop cut off";
 }
 
 namespace {
@@ -659,8 +661,8 @@ TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtSt
 // The notice reads the receipt's job as it is: one that waits for someone to print it (receipts
 // printed only when asked, no customer printer) is not told as sent; one that failed before a byte
 // left is told as retried by itself, not as one to check on the paper; a kitchen ticket that could
-// not be queued, or that the stop cut off, is told as the kitchen's, the receipt that prints by
-// itself as such.
+// not be queued is told as the kitchen's, the receipt that prints by itself as such; one that the
+// stop cut off is left to the line of the jobs a stop cut off.
 TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketReallyStand) {
     Cart paidCart;
     paidCart.sessionId = QStringLiteral("session-1");
@@ -708,7 +710,7 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketRe
              ticket["claim_token"] = "dead-run";
              await(terminal.store->put("print_jobs", "kitchen:inv-1:initial:kitchen", ticket));
          },
-         PaperState::printsByItself, PaperState::mayHavePrinted},
+         PaperState::printsByItself, std::nullopt}, // told on the line of the jobs the stop cut off
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
