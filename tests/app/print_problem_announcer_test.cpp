@@ -24,6 +24,7 @@
 #include "support/sample_print_payloads.h"
 #include "support/terminal_fixture.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -413,6 +414,64 @@ TEST_F(StartUpNoticesUi, TheStartUpNoticeWaitsForTheStaffListAndCoversNoControl)
         EXPECT_FALSE(told.intersects(at)) << "covers " << control;
     }
     EXPECT_GE(window.findChild<QWidget*>(QStringLiteral("NoticeBoardOk"))->height(), 44);
+}
+
+// Several sales a stop cut short and paper it cut off, told at the next start on a 1024 x 600 screen
+// in either language: every line reads whole, none drawn over another, the way to "OK" is there,
+// and the staff list keeps the room of a whole card.
+TEST_F(StartUpNoticesUi, SeveralNoticesReadWholeAndLeaveTheStaffListAt1024x600) {
+    const ScopedAppTheme theme; // the fonts and sizes of the program
+    signInOnAnEarlierRun();
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        OwedSaleSteps steps(store);
+        for (int n = 70; n < 74; ++n) {
+            SaleRecoveryNotice finished;
+            finished.invoiceUuid = QStringLiteral("sale-%1").arg(n);
+            finished.order = QStringLiteral("1-000%1").arg(n);
+            finished.receipt = n % 2 ? PaperState::waitsForSomeone : PaperState::notSentRetrying;
+            finished.kitchen = n % 2 ? PaperState::mayHavePrinted : PaperState::waitsForSomeone;
+            await(steps.owe(finished.invoiceUuid, QStringLiteral("session-%1").arg(n)));
+            await(steps.settle(finished.invoiceUuid, finished));
+        }
+        LocalPrintJob cutOff;
+        cutOff.id = QStringLiteral("receipt:sale-74:p1");
+        cutOff.type = QStringLiteral("receipt");
+        cutOff.payload = Json{{"receipt", Json{{"invoice_number", "1-00074"}}}};
+        cutOff.status = LocalPrintJobStatus::printing;
+        await(PrintCutOffNotices(store).keep({cutOff}));
+        start({}, [language](ProviderContainer& providers) {
+            providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+        });
+        terminal->window.resize(1024, 600);
+        ASSERT_TRUE(waitUntil([&] { return board().size() == 5; }, 60000))
+            << board().join('\n').toStdString();
+        ASSERT_TRUE(
+            waitUntil([&] { return terminal->window.findChild<QWidget*>(QStringLiteral("EmployeeCard")); }));
+        settleUi();
+
+        QMainWindow& window = terminal->window;
+        const auto at = [&](const QWidget* widget) {
+            return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        };
+        const QList<QLabel*> lines = window.findChildren<QLabel*>(QStringLiteral("NoticeBoardLine"));
+        ASSERT_EQ(lines.size(), 5);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_GE(lines[i]->height(), lines[i]->heightForWidth(lines[i]->width()))
+                << "line " << i << " squeezed: " << lines[i]->text().toStdString();
+            for (qsizetype j = i + 1; j < lines.size(); ++j)
+                EXPECT_FALSE(at(lines[i]).intersects(at(lines[j]))) << "lines " << i << " and " << j;
+        }
+        const QWidget* ok = window.findChild<QWidget*>(QStringLiteral("NoticeBoardOk"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isVisible());
+        EXPECT_GE(ok->height(), 44);
+        const auto* grid = window.findChild<QAbstractScrollArea*>(QStringLiteral("EmployeeGrid"));
+        const QWidget* card = window.findChild<QWidget*>(QStringLiteral("EmployeeCard"));
+        ASSERT_TRUE(grid && card);
+        EXPECT_GE(grid->viewport()->height(), card->height()) << "no whole card of the staff list shows";
+        QTest::mouseClick(const_cast<QWidget*>(ok), Qt::LeftButton);
+    }
 }
 
 // Jobs a stop cut off are kept until they were shown: an announcer that goes before the screen that
