@@ -36,7 +36,8 @@ class PrintRunEvents;
 class PrintProblemAnnouncer : public QObject {
     Q_OBJECT
 public:
-    // A toast shows at most this many warnings that followed each other.
+    // A toast shows at most this many warnings that followed each other, and all the start has to
+    // say.
     static constexpr int maxLines = 3;
 
     PrintProblemAnnouncer(PrintRunEvents* events, QWidget* window, std::function<bool()> mayOpenPrintQueue,
@@ -72,6 +73,7 @@ private:
     std::shared_ptr<PrintCutOffNotices> _cutOffs;
     QSet<QString> _told;
     QStringList _lines;
+    QList<bool> _startLines; // of `_lines`, those the start has to say
     QString _shown;
     bool _held = false;
     std::vector<Waiting> _waiting;

@@ -208,6 +208,27 @@ TEST(PrintProblemsUi, WhoMayOpenThePrintQueueIsToldTheWayThere) {
     EXPECT_EQ(AppToast::current(), nullptr) << "told once";
 }
 
+// A start that hands over to a page without a notice board (the sign-in) shows what it has to say
+// as a toast: every line it counts as told is on it, however many sales the stop cut short.
+TEST(PrintProblemsUi, WhatAStartTellsInAToastIsAllOnIt) {
+    AnnouncedWindow window("en");
+    PrintRunEvents events;
+    auto* announcer = new PrintProblemAnnouncer(&events, window.widget(), [] { return false; });
+    announcer->hold();
+    QStringList told;
+    for (int n = 1; n <= PrintProblemAnnouncer::maxLines + 2; ++n) {
+        const QString line = QStringLiteral("Order 1-0000%1 was paid before the terminal stopped.").arg(n);
+        announcer->tell(line, [&told, line] { told << line; });
+    }
+    announcer->release();
+    ASSERT_NE(AppToast::current(), nullptr);
+    const QStringList shown = AppToast::current()->message().split(QLatin1Char('\n'));
+    EXPECT_EQ(told.size(), PrintProblemAnnouncer::maxLines + 2);
+    for (const QString& line : told)
+        EXPECT_TRUE(shown.contains(line)) << "counted as told, never shown: " << line.toStdString();
+    AppToast::dismissCurrent();
+}
+
 namespace {
 
 // The program started again on a terminal signed in on an earlier run, over what a stop left.
