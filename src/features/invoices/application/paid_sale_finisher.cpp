@@ -98,7 +98,7 @@ QCoro::Task<FinishedSale> PaidSaleFinisher::finish(PaidSale sale, Road road) {
     // without a stop leaves nothing owed, but the step runs now all the same: the paid cart must go.
     bool owed = true;
     try {
-        auto owing = _s.owed->owe(uuid, sale.cartSessionId);
+        auto owing = _s.owed->owe(uuid, sale.cartSessionId, sale.unsentKitchenLines);
         owed = co_await std::move(owing);
     } catch (...) {
         AppLogger::event(QStringLiteral("sale_commit.owed_not_recorded"),

@@ -73,12 +73,15 @@ OwedSaleSteps::OwedSaleSteps(std::shared_ptr<OfflineStore> store, std::shared_pt
     if (!_store || !_clock) throw std::invalid_argument("OwedSaleSteps needs a store and a clock");
 }
 
-QCoro::Task<bool> OwedSaleSteps::owe(QString invoiceUuid, QString cartSessionId) {
+QCoro::Task<bool> OwedSaleSteps::owe(QString invoiceUuid, QString cartSessionId,
+                                     std::optional<Json> unsentKitchenLines) {
     const std::optional<Json> stored = co_await _store->get(collection, invoiceUuid);
     if (stored && noticeOf({invoiceUuid, *stored})) co_return false;
     Json record = Json::object();
     record["invoice_uuid"] = invoiceUuid;
     record["cart_session_id"] = cartSessionId;
+    // Null: the whole sale; absent (an earlier record), nothing known: the kitchen is left alone.
+    record["unsent_kitchen_lines"] = unsentKitchenLines ? *unsentKitchenLines : Json();
     auto writing = _store->put(collection, invoiceUuid, std::move(record));
     co_await std::move(writing);
     co_return true;
@@ -91,6 +94,11 @@ QCoro::Task<std::vector<OwedSaleStep>> OwedSaleSteps::owed() {
         OwedSaleStep step;
         step.invoiceUuid = JsonRead::text(entry.value, {"invoice_uuid"}).value_or(entry.key);
         step.cartSessionId = JsonRead::text(entry.value, {"cart_session_id"}).value_or(QString());
+        const auto kitchen = entry.value.find("unsent_kitchen_lines");
+        if (kitchen != entry.value.end() && kitchen->is_null())
+            step.unsentKitchenLines.reset();
+        else if (kitchen != entry.value.end() && kitchen->is_array())
+            step.unsentKitchenLines = *kitchen;
         if (!step.invoiceUuid.isEmpty()) owed.push_back(std::move(step));
     }
     co_return owed;

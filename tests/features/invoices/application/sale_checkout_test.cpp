@@ -3,6 +3,7 @@
 #include "features/invoices/application/sale_checkout_fixture.h"
 #include "features/invoices/application/sale_commit_recovery.h"
 #include "features/payments/models/payment_state_machine.h"
+#include "support/print_fixtures.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ struct FreshTill : tpos::testing::SaleCheckoutFixture {
 
 // The next start of the program on what `store` holds: the commits finished, then the step after
 // them for every sale that owes it, as the program's start-up runs them.
-SaleCommitRecoveryResult startAgain(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock) {
+SaleCommitRecoveryResult startAgain(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                                    Json printers = Json::array()) {
     auto commits = std::make_shared<SaleCommitRepository>(store, clock);
     auto invoices = std::make_shared<PosInvoiceLocalRepository>(store);
     auto completion = std::make_shared<LocalSaleCompletion>(
@@ -39,7 +41,7 @@ SaleCommitRecoveryResult startAgain(std::shared_ptr<OfflineStore> store, std::sh
         store, clock);
     after.invoices = invoices;
     after.commits = commits;
-    after.printers = []() -> QCoro::Task<Json> { co_return Json::array(); };
+    after.printers = [printers]() -> QCoro::Task<Json> { co_return printers; };
     SaleRecoveryAfterSale road{std::make_shared<PaidSaleFinisher>(after), after.owed};
     return await(recoverSaleCommits(store, commits, completion, road));
 }
@@ -690,4 +692,35 @@ TEST(SaleCheckoutRoad, AFailedWriteAfterTheCommitStillSaysTheSaleIsSaved) {
         EXPECT_EQ(till.all("print_jobs").size(), 1u) << "its receipt, once";
         EXPECT_TRUE(await(OwedSaleSteps(till.memory, till.clock).owed()).empty());
     }
+}
+
+// The receipt of an order for the kitchen cannot be written at the pay key (a full disk for a
+// moment), so neither its receipt nor its kitchen ticket is queued and the step stays owed, its cart
+// cleared. The next start queues both: the kitchen is not left without the order.
+TEST_F(SaleCheckoutTest, AKitchenTicketLeftOwedAtThePayKeyIsQueuedAtTheNextStart) {
+    const Json printers = Json::array(
+        {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
+         printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
+    context->printers = printers;
+    ringUp();
+    failing->beforeCall = [](const tpos::testing::StoreCall& call) {
+        if (call.kind == tpos::testing::StoreCall::Kind::put &&
+            call.collection == QLatin1String("print_jobs"))
+            throw std::runtime_error("disk full");
+    };
+    TenderEntry entry = entryOf({"cash"});
+    entry.cashReceivedText = "20.000";
+    const SaleCheckoutResult result = submit(entry);
+    failing->heal();
+    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    EXPECT_TRUE(result.followUp);
+    ASSERT_TRUE(all("print_jobs").empty());
+    ASSERT_EQ(await(owed->owed()).size(), 1u);
+
+    startAgain(memory, clock, printers);
+    QStringList jobs;
+    for (const Json& job : all("print_jobs"))
+        jobs << QString::fromStdString(job.value("type", std::string()));
+    jobs.sort();
+    EXPECT_EQ(jobs, (QStringList{"kitchen_ticket", "receipt"})) << "the kitchen never gets the order";
 }
