@@ -3,6 +3,7 @@
 #include "features/invoices/application/sale_checkout_fixture.h"
 #include "features/invoices/application/sale_commit_recovery.h"
 #include "features/payments/models/payment_state_machine.h"
+#include "shared/services/printing/runs/print_job_store.h"
 #include "support/print_fixtures.h"
 #include "support/qt_print.h"
 
@@ -723,4 +724,36 @@ TEST_F(SaleCheckoutTest, AKitchenTicketLeftOwedAtThePayKeyIsQueuedAtTheNextStart
         jobs << QString::fromStdString(job.value("type", std::string()));
     jobs.sort();
     EXPECT_EQ(jobs, (QStringList{"kitchen_ticket", "receipt"})) << "the kitchen never gets the order";
+}
+
+// The receipt cannot be written at the pay key, so the cashier prints the invoice again by hand
+// ("Print last invoice", the invoice list) and the customer has it. The next start runs the step
+// left owed: the kitchen gets its ticket, but no second receipt comes out by itself.
+TEST_F(SaleCheckoutTest, AReceiptPrintedByHandAfterItsPaperFailedIsNotPrintedAgainAtTheNextStart) {
+    const Json printers = Json::array(
+        {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
+         printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
+    context->printers = printers;
+    ringUp();
+    failing->failPutsTo(QStringLiteral("print_jobs"));
+    TenderEntry entry = entryOf({"cash"});
+    entry.cashReceivedText = "20.000";
+    const SaleCheckoutResult result = submit(entry);
+    failing->heal();
+    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+    ASSERT_TRUE(result.invoice);
+
+    auto printing = std::make_shared<tpos::testing::QueueOnlyPrinterService>(store);
+    LocalPrintJob byHand = await(printing->enqueueReprint(
+        printers, PrintableInvoice(result.invoice->toJson(), result.invoice->displayOrderNumber())));
+    byHand.status = LocalPrintJobStatus::completed; // the customer has it
+    byHand.completedAt = tpos::testing::kNow;
+    await(PrintJobStore(store, clock).put(byHand));
+
+    startAgain(memory, clock, printers);
+    QStringList jobs;
+    for (const Json& job : all("print_jobs"))
+        jobs << QString::fromStdString(job.value("id", std::string())).section(QLatin1Char(':'), 0, 0);
+    jobs.sort();
+    EXPECT_EQ(jobs, (QStringList{"kitchen", "reprint"})) << "a second receipt printed unasked";
 }
