@@ -671,12 +671,7 @@ TEST(SaleCheckoutRoad, AFailedWriteAfterTheCommitStillSaysTheSaleIsSaved) {
         SCOPED_TRACE(c.why);
         FreshTill till;
         till.ringUp();
-        auto failed = std::make_shared<bool>(false);
-        till.failing->beforeCall = [fails = c.fails, failed](const Call& call) {
-            if (*failed || !fails(call)) return;
-            *failed = true;
-            throw std::runtime_error("disk full");
-        };
+        const std::shared_ptr<const bool> failed = till.failing->failOnce(c.fails);
         TenderEntry entry = entryOf({"cash"});
         entry.cashReceivedText = "20.000";
         const SaleCheckoutResult result = till.submit(entry);
@@ -696,64 +691,43 @@ TEST(SaleCheckoutRoad, AFailedWriteAfterTheCommitStillSaysTheSaleIsSaved) {
 }
 
 // The receipt of an order for the kitchen cannot be written at the pay key (a full disk for a
-// moment), so neither its receipt nor its kitchen ticket is queued and the step stays owed, its cart
-// cleared. The next start queues both: the kitchen is not left without the order.
-TEST_F(SaleCheckoutTest, AKitchenTicketLeftOwedAtThePayKeyIsQueuedAtTheNextStart) {
+// moment), so neither it nor the kitchen ticket is queued; the step stays owed, its cart cleared.
+// The next start queues what is owed: the kitchen gets the order, and the receipt, unless the
+// cashier printed the invoice by hand meanwhile ("Print last invoice", the invoice list) and the
+// customer has it: then no second receipt comes out by itself.
+TEST(SaleCheckoutRoad, ThePaperLeftOwedAtThePayKeyIsQueuedAtTheNextStartOnce) {
     const Json printers = Json::array(
         {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
          printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
-    context->printers = printers;
-    ringUp();
-    failing->beforeCall = [](const tpos::testing::StoreCall& call) {
-        if (call.kind == tpos::testing::StoreCall::Kind::put &&
-            call.collection == QLatin1String("print_jobs"))
-            throw std::runtime_error("disk full");
-    };
-    TenderEntry entry = entryOf({"cash"});
-    entry.cashReceivedText = "20.000";
-    const SaleCheckoutResult result = submit(entry);
-    failing->heal();
-    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
-    EXPECT_TRUE(result.followUp);
-    ASSERT_TRUE(all("print_jobs").empty());
-    ASSERT_EQ(await(owed->owed()).size(), 1u);
+    for (const bool printedByHand : {false, true}) {
+        SCOPED_TRACE(printedByHand ? "printed by hand meanwhile" : "nothing printed meanwhile");
+        FreshTill till;
+        till.context->printers = printers;
+        till.ringUp();
+        till.failing->failPutsTo(QStringLiteral("print_jobs"));
+        TenderEntry entry = entryOf({"cash"});
+        entry.cashReceivedText = "20.000";
+        const SaleCheckoutResult result = till.submit(entry);
+        till.failing->heal();
+        ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+        EXPECT_TRUE(result.followUp);
+        ASSERT_TRUE(till.all("print_jobs").empty());
+        ASSERT_EQ(await(till.owed->owed()).size(), 1u);
+        if (printedByHand) {
+            auto printing = std::make_shared<tpos::testing::QueueOnlyPrinterService>(till.store);
+            LocalPrintJob byHand = await(printing->enqueueReprint(
+                printers, PrintableInvoice(result.invoice->toJson(), result.invoice->displayOrderNumber())));
+            byHand.status = LocalPrintJobStatus::completed; // the customer has it
+            byHand.completedAt = tpos::testing::kNow;
+            await(PrintJobStore(till.store, till.clock).put(byHand));
+        }
 
-    startAgain(memory, clock, printers);
-    QStringList jobs;
-    for (const Json& job : all("print_jobs"))
-        jobs << QString::fromStdString(job.value("type", std::string()));
-    jobs.sort();
-    EXPECT_EQ(jobs, (QStringList{"kitchen_ticket", "receipt"})) << "the kitchen never gets the order";
-}
-
-// The receipt cannot be written at the pay key, so the cashier prints the invoice again by hand
-// ("Print last invoice", the invoice list) and the customer has it. The next start runs the step
-// left owed: the kitchen gets its ticket, but no second receipt comes out by itself.
-TEST_F(SaleCheckoutTest, AReceiptPrintedByHandAfterItsPaperFailedIsNotPrintedAgainAtTheNextStart) {
-    const Json printers = Json::array(
-        {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
-         printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
-    context->printers = printers;
-    ringUp();
-    failing->failPutsTo(QStringLiteral("print_jobs"));
-    TenderEntry entry = entryOf({"cash"});
-    entry.cashReceivedText = "20.000";
-    const SaleCheckoutResult result = submit(entry);
-    failing->heal();
-    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
-    ASSERT_TRUE(result.invoice);
-
-    auto printing = std::make_shared<tpos::testing::QueueOnlyPrinterService>(store);
-    LocalPrintJob byHand = await(printing->enqueueReprint(
-        printers, PrintableInvoice(result.invoice->toJson(), result.invoice->displayOrderNumber())));
-    byHand.status = LocalPrintJobStatus::completed; // the customer has it
-    byHand.completedAt = tpos::testing::kNow;
-    await(PrintJobStore(store, clock).put(byHand));
-
-    startAgain(memory, clock, printers);
-    QStringList jobs;
-    for (const Json& job : all("print_jobs"))
-        jobs << QString::fromStdString(job.value("id", std::string())).section(QLatin1Char(':'), 0, 0);
-    jobs.sort();
-    EXPECT_EQ(jobs, (QStringList{"kitchen", "reprint"})) << "a second receipt printed unasked";
+        startAgain(till.memory, till.clock, printers);
+        QStringList jobs;
+        for (const Json& job : till.all("print_jobs"))
+            jobs << QString::fromStdString(job.value("id", std::string())).section(QLatin1Char(':'), 0, 0);
+        jobs.sort();
+        EXPECT_EQ(jobs, (QStringList{"kitchen", printedByHand ? "reprint" : "receipt"}))
+            << "the kitchen never gets the order, or a second receipt prints unasked";
+    }
 }

@@ -605,11 +605,11 @@ TEST_F(SaleCommitRecoveryTest, TheOwedPaperOfASaleVoidedOrRefundedSinceIsNotPrin
     EXPECT_EQ(await(restarted.owed->notices()).size(), 1u);
 }
 
-// A write of the paper fails at start (the receipt with its conflict record, or the notice that
-// settles the step): the paid cart is cleared and its commit acknowledged all the same, so the order
-// is never paid twice, and the step stays owed; the next start queues the paper once and tells it
-// once.
-TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtStart) {
+// A write fails at start (the receipt with its conflict record, or the notice that settles the
+// step; once, the owed record of the paid cart's sale or its acknowledgement): the paid cart is
+// cleared all the same, so the order is never paid twice; what could not be done stays owed, and
+// over this start and the next the sale gets its receipt once and is told once.
+TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenAWriteOfItsStepFailsAtStart) {
     const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
     Cart paidCart;
     paidCart.sessionId = QStringLiteral("session-1");
@@ -618,11 +618,14 @@ TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtSt
     const struct {
         const char* why;
         std::function<void(RecoveryTerminal&)> fail;
+        bool paperOwed;    // its paper stays owed after the first start
+        bool acknowledged; // its commit is acknowledged by the first start
     } cases[] = {
         {"the receipt and its conflict record",
          [](RecoveryTerminal& terminal) {
              failRecoveryPutsTo(terminal, {"print_jobs", "conflicts"});
-         }},
+         },
+         true, true},
         {"the notice",
          [](RecoveryTerminal& terminal) {
              terminal.failing->beforeCall = [](const Call& call) {
@@ -630,30 +633,53 @@ TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtSt
                      call.record && call.record->contains("notice"))
                      throw std::runtime_error("disk full");
              };
-         }},
+         },
+         true, true},
+        {"the owed record, once",
+         [](RecoveryTerminal& terminal) {
+             terminal.failing->failOnce([](const Call& call) {
+                 return call.is(Call::Kind::put, OwedSaleSteps::collection) && call.record &&
+                        !call.record->contains("notice");
+             });
+         },
+         false, true},
+        {"the acknowledgement, once",
+         [](RecoveryTerminal& terminal) {
+             terminal.failing->failOnce([](const Call& call) {
+                 return call.is(Call::Kind::put, SaleCommitRepository::collection) && call.record &&
+                        call.record->value("status", std::string()) == "acknowledged";
+             });
+         },
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         QTemporaryDir caseDir;
+        int told = 0;
         {
             RecoveryTerminal terminal(secure, caseDir.path());
             await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
             await(terminal.commits->prepare(retailCommit()));
             await(terminal.completion->complete(retailCommit()));
-            await(CartLocalRepository(terminal.store).save(paidCart));
+            await(CartLocalRepository(terminal.store).save(paidCart)); // the pay key stopped before owing
             c.fail(terminal);
             EXPECT_TRUE(terminal.start().clearedCart);
             terminal.failing->heal();
             EXPECT_FALSE(terminal.get("carts", "active")) << "the paid cart is left to be paid again";
-            EXPECT_EQ(await(terminal.commits->find("session-1"))->status,
-                      LocalSaleCommitStatus::acknowledged);
-            EXPECT_EQ(await(terminal.owed->owed()).size(), 1u) << "its paper stays owed";
-            EXPECT_TRUE(await(terminal.owed->notices()).empty());
+            EXPECT_EQ(await(terminal.commits->find("session-1"))->status ==
+                          LocalSaleCommitStatus::acknowledged,
+                      c.acknowledged);
+            EXPECT_EQ(await(terminal.owed->owed()).size(), c.paperOwed ? 1u : 0u) << "its paper stays owed";
+            for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
+                ++told;
+                await(terminal.owed->shown(notice.invoiceUuid));
+            }
         }
         RecoveryTerminal restarted(secure, caseDir.path());
         restarted.start();
         EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
-        EXPECT_EQ(await(restarted.owed->notices()).size(), 1u);
+        told += static_cast<int>(await(restarted.owed->notices()).size());
+        EXPECT_EQ(told, 1) << "the sale is told once over both starts";
         EXPECT_TRUE(await(restarted.owed->owed()).empty());
     }
 }
@@ -765,63 +791,4 @@ TEST_F(SaleCommitRecoveryTest, ANoticeIsToldOnceWhenItsSettlementFailsOnce) {
     EXPECT_EQ(told, 1) << "the sale is told once over both starts";
     EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
     EXPECT_TRUE(await(restarted.owed->owed()).empty());
-}
-
-// A write of the step's own bookkeeping fails once at start (the owed record of the paid cart's
-// sale, or its acknowledgement): the paid cart is cleared all the same, so the order is never paid
-// twice, and over this start and the next the sale gets its receipt once and is told once.
-TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenTheLedgerCannotBeWrittenAtStart) {
-    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
-    Cart paidCart;
-    paidCart.sessionId = QStringLiteral("session-1");
-    paidCart.items = retailCommit().invoice.items;
-    using Call = tpos::testing::StoreCall;
-    const struct {
-        const char* why;
-        std::function<bool(const Call&)> fails;
-    } cases[] = {
-        {"the owed record",
-         [](const Call& call) {
-             return call.is(Call::Kind::put, OwedSaleSteps::collection) && call.record &&
-                    !call.record->contains("notice");
-         }},
-        {"the acknowledgement",
-         [](const Call& call) {
-             return call.is(Call::Kind::put, SaleCommitRepository::collection) && call.record &&
-                    call.record->value("status", std::string()) == "acknowledged";
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        QTemporaryDir caseDir;
-        int told = 0;
-        {
-            RecoveryTerminal terminal(secure, caseDir.path());
-            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
-            await(terminal.commits->prepare(retailCommit()));
-            await(terminal.completion->complete(retailCommit()));
-            await(CartLocalRepository(terminal.store).save(paidCart)); // the pay key stopped before owing
-            auto failed = std::make_shared<bool>(false);
-            terminal.failing->beforeCall = [fails = c.fails, failed](const Call& call) {
-                if (*failed || !fails(call)) return;
-                *failed = true;
-                throw std::runtime_error("disk full");
-            };
-            terminal.start();
-            terminal.failing->heal();
-            ASSERT_TRUE(*failed);
-            EXPECT_FALSE(terminal.get("carts", "active")) << "the paid cart is left to be paid again";
-            for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
-                ++told;
-                await(terminal.owed->shown(notice.invoiceUuid));
-            }
-        }
-        RecoveryTerminal restarted(secure, caseDir.path());
-        restarted.start();
-        EXPECT_FALSE(restarted.get("carts", "active"));
-        EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
-        told += static_cast<int>(await(restarted.owed->notices()).size());
-        EXPECT_EQ(told, 1) << "the sale is told once over both starts";
-        EXPECT_TRUE(await(restarted.owed->owed()).empty());
-    }
 }

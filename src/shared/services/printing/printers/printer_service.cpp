@@ -387,10 +387,10 @@ QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableI
     // A sale whose receipt could not be queued may have had it printed by hand since (a reprint):
     // the customer has it, so asking again queues no second one; the reprint is its receipt.
     std::optional<LocalPrintJob> byHand;
-    auto store = std::make_shared<PrintJobStore>(_store, _clock);
-    if (!co_await store->find(id)) {
+    PrintJobStore stored(_store, _clock);
+    if (!co_await stored.find(id)) {
         for (LocalPrintJob& reprint :
-             co_await store->withIdPrefix(QStringLiteral("reprint:") + uuid + QLatin1Char(':')))
+             co_await stored.withIdPrefix(QStringLiteral("reprint:") + uuid + QLatin1Char(':')))
             if (reprint.status != LocalPrintJobStatus::cancelled) byHand = std::move(reprint);
     }
     if (byHand) {

@@ -34,12 +34,8 @@ QCoro::Task<SalePaper> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, P
     SalePaper paper;
     paper.receipt = PrintRun::paperStateOf(jobs.receipt);
     paper.receiptCutOff = cutOff(jobs.receipt);
-    for (const LocalPrintJob& ticket : jobs.kitchen) {
-        if (cutOff(ticket))
-            ++paper.kitchenCutOff;
-        else
-            paper.kitchen.push_back(PrintRun::paperStateOf(ticket));
-    }
+    for (const LocalPrintJob& ticket : jobs.kitchen)
+        if (!cutOff(ticket)) paper.kitchen.push_back(PrintRun::paperStateOf(ticket));
     paper.kitchenFailure = jobs.kitchenFailure;
     co_return paper;
 }
