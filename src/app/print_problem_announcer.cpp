@@ -121,10 +121,21 @@ void PrintProblemAnnouncer::say(const QString& line, std::function<void()> shown
     if (!_window) return;
     // A warning still on screen is kept, so two printers that are off are both named.
     const AppToast* current = AppToast::current();
-    if (!current || _shown.isEmpty() || current->message() != _shown) _lines.clear();
+    if (!current || _shown.isEmpty() || current->message() != _shown) {
+        _lines.clear();
+        _startLines.clear();
+    }
     _lines << line;
-    while (_lines.size() > maxLines)
-        _lines.removeFirst();
+    _startLines << board;
+    // Past maxLines the oldest warnings go; what the start has to say stays, as it counts as told.
+    for (qsizetype i = 0; _lines.size() > maxLines && i < _lines.size();) {
+        if (_startLines.at(i)) {
+            ++i;
+            continue;
+        }
+        _lines.removeAt(i);
+        _startLines.removeAt(i);
+    }
     _shown = _lines.join(QLatin1Char('\n'));
     AppToast::show(_window.data(), _shown, ToastKind::warning);
     if (shown) shown();

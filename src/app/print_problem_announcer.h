@@ -38,7 +38,8 @@ class PrintRunEvents;
 class PrintProblemAnnouncer : public QObject {
     Q_OBJECT
 public:
-    // A toast shows at most this many warnings that followed each other.
+    // A toast shows at most this many warnings that followed each other, and all the start has to
+    // say.
     static constexpr int maxLines = 3;
 
     PrintProblemAnnouncer(PrintRunEvents* events, QWidget* window, std::function<bool()> mayOpenPrintQueue,
@@ -75,6 +76,7 @@ private:
     QSet<QString> _told;        // jobs told of
     QSet<QString> _toldInDoubt; // jobs told as ones that may have printed
     QStringList _lines;
+    QList<bool> _startLines; // of `_lines`, those the start has to say
     QString _shown;
     bool _held = false;
     std::vector<Waiting> _waiting;

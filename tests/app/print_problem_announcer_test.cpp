@@ -2,7 +2,12 @@
 #include "app/tarvelo_pos_app.h"
 #include "core/localization/locale_notifier.h"
 #include "core/offline/memory_offline_store.h"
+#include "features/cart/data/cart_local_repository.h"
+#include "features/invoices/application/local_sale_completion.h"
+#include "features/invoices/application/post_sale_completion_service.h"
+#include "features/invoices/application/sale_commit_recovery.h"
 #include "features/invoices/data/owed_sale_steps.h"
+#include "features/invoices/data/sale_commit_repository.h"
 #include "shared/services/printing/runs/print_cut_off_notices.h"
 #include "shared/services/printing/runs/print_job_store.h"
 #include "shared/services/printing/runs/print_run.h"
@@ -20,6 +25,7 @@
 #include "support/terminal_fixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -229,6 +235,27 @@ TEST(PrintProblemsUi, WhoMayOpenThePrintQueueIsToldTheWayThere) {
     EXPECT_EQ(AppToast::current(), nullptr) << "told once";
 }
 
+// A start that hands over to a page without a notice board (the sign-in) shows what it has to say
+// as a toast: every line it counts as told is on it, however many sales the stop cut short.
+TEST(PrintProblemsUi, WhatAStartTellsInAToastIsAllOnIt) {
+    AnnouncedWindow window("en");
+    PrintRunEvents events;
+    auto* announcer = new PrintProblemAnnouncer(&events, window.widget(), [] { return false; });
+    announcer->hold();
+    QStringList told;
+    for (int n = 1; n <= PrintProblemAnnouncer::maxLines + 2; ++n) {
+        const QString line = QStringLiteral("Order 1-0000%1 was paid before the terminal stopped.").arg(n);
+        announcer->tell(line, [&told, line] { told << line; });
+    }
+    announcer->release();
+    ASSERT_NE(AppToast::current(), nullptr);
+    const QStringList shown = AppToast::current()->message().split(QLatin1Char('\n'));
+    EXPECT_EQ(told.size(), PrintProblemAnnouncer::maxLines + 2);
+    for (const QString& line : told)
+        EXPECT_TRUE(shown.contains(line)) << "counted as told, never shown: " << line.toStdString();
+    AppToast::dismissCurrent();
+}
+
 namespace {
 
 // The program started again on a terminal signed in on an earlier run, over what a stop left.
@@ -335,6 +362,73 @@ TEST_F(StartUpNoticesUi, WhatAStopLeftIsToldOnceOnTheStaffSelection) {
     EXPECT_TRUE(toast().isEmpty());
 }
 
+// The terminal stopped while it printed the receipt of a sale just paid, before the paid cart was
+// cleared. The next start finishes the sale and fails the cut-off receipt as uncertain: the board
+// tells the sale once and the receipt once (on the line that sends someone to the print queue), not
+// the same paper twice in two wordings.
+TEST_F(StartUpNoticesUi, AReceiptCutOffBeforeItsSaleWasFinishedIsToldOnce) {
+    signInOnAnEarlierRun();
+    FakeThermalPrinter front;
+    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port()).toUtf8();
+    const Json printers =
+        Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}}, address.constData())});
+    changeStoredContext([&](Json& record) { record["printers"] = printers; });
+    {
+        // The pay key's sale: committed, its receipt queued and being sent when the terminal stopped.
+        ProviderContainer paid;
+        paid.overrideWith(offlineStoreProvider, store);
+        LocalSaleCommit commit;
+        commit.cartSessionId = QStringLiteral("session-60");
+        commit.createdAt = SystemClock().now();
+        PosInvoice& invoice = commit.invoice;
+        invoice.localOfflineUuid = QStringLiteral("sale-60");
+        invoice.queueNumber = QStringLiteral("26001-T001-00060");
+        invoice.deviceId = invoice.registerId = invoice.shiftId = invoice.cashierId = QStringLiteral("1");
+        invoice.merchantId = invoice.storeId = QStringLiteral("1");
+        invoice.posMode = PosMode::retailScanner;
+        CartItem water;
+        water.productId = QStringLiteral("5");
+        water.name = QStringLiteral("Water");
+        water.unitPriceFils = 250;
+        water.quantity = 2;
+        invoice.items = {water};
+        invoice.subtotalFils = invoice.totalFils = invoice.paidAmountFils = 500;
+        invoice.createdAt = commit.createdAt;
+        await(paid.read(saleCommitRepositoryProvider)->prepare(commit));
+        await(LocalSaleCompletion::fromContainer(paid)->complete(commit));
+        await(paid.read(postSaleCompletionServiceProvider)->complete(printers, invoice, std::nullopt, false));
+        PrintJobStore jobs(store, std::make_shared<SystemClock>());
+        LocalPrintJob receipt = *await(jobs.find(QStringLiteral("receipt:sale-60:front")));
+        receipt.status = LocalPrintJobStatus::printing;
+        receipt.claimToken = QStringLiteral("claim-of-a-stopped-terminal");
+        receipt.claimedAt = SystemClock().now().addSeconds(-10);
+        receipt.attemptCount = 1;
+        await(jobs.put(receipt));
+        Cart cart;
+        cart.sessionId = commit.cartSessionId;
+        cart.items = invoice.items;
+        await(CartLocalRepository(store).save(cart));
+    }
+    start({}, [](ProviderContainer& providers) {
+        providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
+        recoverSaleCommitsAtStartup(providers); // as the program's entry point does first
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return board().size() == 2; }, 60000)) << board().join('\n').toStdString();
+    settleUi();
+    const QString told = board().join(QLatin1Char('\n'));
+    EXPECT_EQ(board().size(), 2) << told.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("receipt"), Qt::CaseInsensitive), 1)
+        << "the same receipt told twice:\n"
+        << told.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("\u20661-00060\u2069")), 2) << "the sale and its receipt, each named";
+    const LocalPrintJob failed = *await(
+        PrintJobStore(store, std::make_shared<SystemClock>()).find(QStringLiteral("receipt:sale-60:front")));
+    EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+    EXPECT_TRUE(failed.uncertainResult);
+    EXPECT_EQ(front.connectionCount(), 0) << "nothing printed again unasked";
+}
+
 // At 1024 x 600 the staff selection's header holds its actions ("Final sign out" among them): what
 // the start has to say waits until the staff list shows, and stands in the page where it covers
 // none of them.
@@ -372,6 +466,64 @@ TEST_F(StartUpNoticesUi, TheStartUpNoticeWaitsForTheStaffListAndCoversNoControl)
         EXPECT_FALSE(told.intersects(at)) << "covers " << control;
     }
     EXPECT_GE(window.findChild<QWidget*>(QStringLiteral("NoticeBoardOk"))->height(), 44);
+}
+
+// Several sales a stop cut short and paper it cut off, told at the next start on a 1024 x 600 screen
+// in either language: every line reads whole, none drawn over another, the way to "OK" is there,
+// and the staff list keeps the room of a whole card.
+TEST_F(StartUpNoticesUi, SeveralNoticesReadWholeAndLeaveTheStaffListAt1024x600) {
+    const ScopedAppTheme theme; // the fonts and sizes of the program
+    signInOnAnEarlierRun();
+    for (const char* language : {"ar", "en"}) {
+        SCOPED_TRACE(language);
+        OwedSaleSteps steps(store);
+        for (int n = 70; n < 74; ++n) {
+            SaleRecoveryNotice finished;
+            finished.invoiceUuid = QStringLiteral("sale-%1").arg(n);
+            finished.order = QStringLiteral("1-000%1").arg(n);
+            finished.receipt = n % 2 ? PaperState::waitsForSomeone : PaperState::notSentRetrying;
+            finished.kitchen = n % 2 ? PaperState::mayHavePrinted : PaperState::waitsForSomeone;
+            await(steps.owe(finished.invoiceUuid, QStringLiteral("session-%1").arg(n)));
+            await(steps.settle(finished.invoiceUuid, finished));
+        }
+        LocalPrintJob cutOff;
+        cutOff.id = QStringLiteral("receipt:sale-74:p1");
+        cutOff.type = QStringLiteral("receipt");
+        cutOff.payload = Json{{"receipt", Json{{"invoice_number", "1-00074"}}}};
+        cutOff.status = LocalPrintJobStatus::printing;
+        await(PrintCutOffNotices(store).keep({cutOff}));
+        start({}, [language](ProviderContainer& providers) {
+            providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
+        });
+        terminal->window.resize(1024, 600);
+        ASSERT_TRUE(waitUntil([&] { return board().size() == 5; }, 60000))
+            << board().join('\n').toStdString();
+        ASSERT_TRUE(
+            waitUntil([&] { return terminal->window.findChild<QWidget*>(QStringLiteral("EmployeeCard")); }));
+        settleUi();
+
+        QMainWindow& window = terminal->window;
+        const auto at = [&](const QWidget* widget) {
+            return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        };
+        const QList<QLabel*> lines = window.findChildren<QLabel*>(QStringLiteral("NoticeBoardLine"));
+        ASSERT_EQ(lines.size(), 5);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_GE(lines[i]->height(), lines[i]->heightForWidth(lines[i]->width()))
+                << "line " << i << " squeezed: " << lines[i]->text().toStdString();
+            for (qsizetype j = i + 1; j < lines.size(); ++j)
+                EXPECT_FALSE(at(lines[i]).intersects(at(lines[j]))) << "lines " << i << " and " << j;
+        }
+        const QWidget* ok = window.findChild<QWidget*>(QStringLiteral("NoticeBoardOk"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->isVisible());
+        EXPECT_GE(ok->height(), 44);
+        const auto* grid = window.findChild<QAbstractScrollArea*>(QStringLiteral("EmployeeGrid"));
+        const QWidget* card = window.findChild<QWidget*>(QStringLiteral("EmployeeCard"));
+        ASSERT_TRUE(grid && card);
+        EXPECT_GE(grid->viewport()->height(), card->height()) << "no whole card of the staff list shows";
+        QTest::mouseClick(const_cast<QWidget*>(ok), Qt::LeftButton);
+    }
 }
 
 // Jobs a stop cut off are kept until they were shown: an announcer that goes before the screen that

@@ -61,6 +61,17 @@ public:
                 throw std::runtime_error("disk full");
         };
     }
+    // The first call `picked` chooses fails as on a full disk for a moment; the calls after it work.
+    // The flag tells whether it has failed.
+    std::shared_ptr<const bool> failOnce(std::function<bool(const StoreCall&)> picked) {
+        auto failed = std::make_shared<bool>(false);
+        beforeCall = [picked = std::move(picked), failed](const StoreCall& call) {
+            if (*failed || !picked(call)) return;
+            *failed = true;
+            throw std::runtime_error("disk full");
+        };
+        return failed;
+    }
     // Writes and calls work again.
     void heal() {
         _failAt = 0;

@@ -60,7 +60,8 @@ SaleRecoveryNotice finishedSaleNotice(const PosInvoice& invoice, const SalePaper
     notice.invoiceUuid = invoice.localOfflineUuid;
     notice.order = invoice.displayOrderNumber();
     if (!notice.order) notice.order = invoice.invoiceNumber;
-    notice.receipt = paper.receipt;
+    // Paper a stop cut off is told on a line of its own (the jobs a stop cut off): not twice.
+    notice.receipt = paper.receiptCutOff ? std::nullopt : std::optional<PaperState>(paper.receipt);
     for (const PaperState ticket : paper.kitchen)
         if (!notice.kitchen || kitchenCareRank(ticket) > kitchenCareRank(*notice.kitchen))
             notice.kitchen = ticket;
@@ -93,8 +94,16 @@ PaidSaleFinisher::PaidSaleFinisher(Services services) : _s(std::move(services)) 
 QCoro::Task<FinishedSale> PaidSaleFinisher::finish(PaidSale sale, Road road) {
     const QString uuid = sale.invoice.localOfflineUuid;
     FinishedSale finished;
-    auto owing = _s.owed->owe(uuid, sale.cartSessionId);
-    const bool owed = co_await std::move(owing);
+    // Owed first, so a stop anywhere in the step leaves it to the next start. A write that fails
+    // without a stop leaves nothing owed, but the step runs now all the same: the paid cart must go.
+    bool owed = true;
+    try {
+        auto owing = _s.owed->owe(uuid, sale.cartSessionId, sale.unsentKitchenLines);
+        owed = co_await std::move(owing);
+    } catch (...) {
+        AppLogger::event(QStringLiteral("sale_commit.owed_not_recorded"),
+                         {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
+    }
     bool paperDone = !owed; // a step settled before runs no paper again
     std::optional<SaleRecoveryNotice> notice;
     if (owed) {
@@ -126,10 +135,35 @@ QCoro::Task<FinishedSale> PaidSaleFinisher::finish(PaidSale sale, Road road) {
                              {{"invoice", uuid}, {"error", errorDisplayText(failure)}});
         }
     }
-    // The paid cart goes whatever became of its paper: it must never be paid a second time.
-    if (sale.clearCart) co_await sale.clearCart();
-    co_await _s.commits->acknowledgeSale(sale.cartSessionId, uuid);
-    if (paperDone && owed) co_await _s.owed->settle(uuid, std::move(notice));
+    // The paid cart goes whatever became of its paper: it must never be paid a second time. A cart
+    // that could not be cleared keeps its commit unacknowledged (paying a cart of an acknowledged
+    // commit makes a new sale) and the step owed: the next start clears it.
+    if (sale.clearCart) {
+        try {
+            co_await sale.clearCart();
+        } catch (...) {
+            AppLogger::event(QStringLiteral("sale_commit.paid_cart_not_cleared"),
+                             {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
+            co_return finished;
+        }
+    }
+    // A commit left unacknowledged once its cart is gone is never found again: nothing is lost.
+    try {
+        co_await _s.commits->acknowledgeSale(sale.cartSessionId, uuid);
+    } catch (...) {
+        AppLogger::event(QStringLiteral("sale_commit.acknowledgement_failed"),
+                         {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
+    }
+    if (paperDone && owed) {
+        // A settlement that fails leaves the step owed and nothing told: the next start runs it.
+        try {
+            co_await _s.owed->settle(uuid, std::move(notice));
+        } catch (...) {
+            AppLogger::event(QStringLiteral("sale_commit.settlement_failed"),
+                             {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
+            paperDone = false;
+        }
+    }
     finished.settled = paperDone;
     co_return finished;
 }

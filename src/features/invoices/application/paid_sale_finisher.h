@@ -23,8 +23,9 @@ struct PaidSale {
     PosInvoice invoice; // as committed: its local UUID names the sale
     QString cartSessionId;
     // What the kitchen has not had of the order (PostSaleCompletionService::unsentKitchenLines of
-    // the paid cart: none sends it the whole sale). An empty list leaves the kitchen alone, as for a
-    // sale whose cart is gone: what its kitchen had is no longer known.
+    // the paid cart: none sends it the whole sale), kept with the owed step for a start that finds
+    // the cart gone. An empty list leaves the kitchen alone, as for a sale whose cart is gone and
+    // whose owed step does not say: what its kitchen had is no longer known.
     std::optional<Json> unsentKitchenLines = Json::array();
     // Clears the cart that paid it, while it is still the terminal's cart; none when it is gone.
     std::function<QCoro::Task<>()> clearCart;
@@ -62,8 +63,9 @@ public:
 
     explicit PaidSaleFinisher(Services services);
 
-    // Fails only when the owed record, the cleared cart, the acknowledgement or the settlement
-    // cannot be written; a failure of the paper is in the result.
+    // Never fails the sale it finishes: a write that fails is logged (the paper's failure is in the
+    // result), and what it left undone stays owed for the next start (`settled` false). Only an owed
+    // record that cannot be written leaves nothing owed: the step then runs all it can at once.
     QCoro::Task<FinishedSale> finish(PaidSale sale, Road road);
 
 private:

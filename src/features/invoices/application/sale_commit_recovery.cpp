@@ -80,6 +80,9 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
                 continue; // not finished (its finishing failed): a later start tries both again
             PaidSale sale;
             sale.cartSessionId = step.cartSessionId;
+            // What the kitchen is owed, as the road that owed the step knew it (the paid cart's
+            // own, below, when it is still there).
+            sale.unsentKitchenLines = step.unsentKitchenLines;
             if (known) {
                 sale.invoice = commit->invoice;
             } else {

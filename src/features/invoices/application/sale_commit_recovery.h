@@ -36,7 +36,8 @@ struct SaleRecoveryAfterSale {
 // (recorded as owed before their commit is finished, so a stop after that leaves them to the next
 // start), those whose step an earlier start or the pay key left owed, and the sale of a paid cart
 // still restored at the next screen. The paid cart is cleared and its commit acknowledged, so the
-// paid order can never be rung up a second time; a sale whose cart is gone gets its receipt only.
+// paid order can never be rung up a second time; a sale whose cart is gone gets its receipt, and
+// its kitchen what the owed step says it is owed (nothing when it does not say).
 QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<OfflineStore> store,
                                                          std::shared_ptr<SaleCommitRepository> commits,
                                                          std::shared_ptr<LocalSaleCompletion> completion,

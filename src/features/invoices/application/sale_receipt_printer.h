@@ -17,7 +17,11 @@ namespace tpos {
 // stored: the receipt, and each kitchen ticket asked for (none when the kitchen gets nothing).
 struct SalePaper {
     PaperState receipt = PaperState::printsByItself;
+    // Paper a stop of the terminal left printing (cut off, it may have printed) is told by the start
+    // on a line of its own, with the way to the print queue (the jobs a stop cut off), so what tells
+    // the sale leaves it out: the receipt is marked, such kitchen tickets are not listed.
     std::vector<PaperState> kitchen;
+    bool receiptCutOff = false;
     // The receipt was queued, its kitchen tickets could not be: why.
     std::exception_ptr kitchenFailure;
 };

@@ -44,9 +44,14 @@ SaleRecoveryNotice SaleRecoveryNotice::fromJson(const Json& record) {
     SaleRecoveryNotice notice;
     notice.invoiceUuid = JsonRead::text(record, {"invoice_uuid"}).value_or(QString());
     notice.order = JsonRead::text(record, {"order"});
-    // A state no reader knows is told as the one that asks for a look at the paper.
-    notice.receipt = paperStateFromName(JsonRead::text(record, {"receipt"}).value_or(QString()))
-                         .value_or(PaperState::mayHavePrinted);
+    // A state no reader knows is told as the one that asks for a look at the paper; null is a
+    // receipt told on a line of its own.
+    const auto receipt = record.find("receipt");
+    if (receipt != record.end() && receipt->is_null())
+        notice.receipt.reset();
+    else
+        notice.receipt = paperStateFromName(JsonRead::text(record, {"receipt"}).value_or(QString()))
+                             .value_or(PaperState::mayHavePrinted);
     if (const std::optional<QString> kitchen = JsonRead::text(record, {"kitchen"}))
         notice.kitchen = paperStateFromName(*kitchen).value_or(PaperState::mayHavePrinted);
     notice.createdAt = JsonRead::time(record, {"created_at"}).value_or(UtcTime());
@@ -57,7 +62,7 @@ Json SaleRecoveryNotice::toJson() const {
     Json record = Json::object();
     record["invoice_uuid"] = invoiceUuid;
     record["order"] = JsonRead::textOrNull(order);
-    record["receipt"] = paperStateName(receipt);
+    record["receipt"] = receipt ? Json(paperStateName(*receipt)) : Json();
     record["kitchen"] = kitchen ? Json(paperStateName(*kitchen)) : Json();
     record["created_at"] = createdAt.toIsoString();
     return record;
@@ -68,12 +73,15 @@ OwedSaleSteps::OwedSaleSteps(std::shared_ptr<OfflineStore> store, std::shared_pt
     if (!_store || !_clock) throw std::invalid_argument("OwedSaleSteps needs a store and a clock");
 }
 
-QCoro::Task<bool> OwedSaleSteps::owe(QString invoiceUuid, QString cartSessionId) {
+QCoro::Task<bool> OwedSaleSteps::owe(QString invoiceUuid, QString cartSessionId,
+                                     std::optional<Json> unsentKitchenLines) {
     const std::optional<Json> stored = co_await _store->get(collection, invoiceUuid);
     if (stored && noticeOf({invoiceUuid, *stored})) co_return false;
     Json record = Json::object();
     record["invoice_uuid"] = invoiceUuid;
     record["cart_session_id"] = cartSessionId;
+    // Null: the whole sale; absent (an earlier record), nothing known: the kitchen is left alone.
+    record["unsent_kitchen_lines"] = unsentKitchenLines ? *unsentKitchenLines : Json();
     auto writing = _store->put(collection, invoiceUuid, std::move(record));
     co_await std::move(writing);
     co_return true;
@@ -86,6 +94,11 @@ QCoro::Task<std::vector<OwedSaleStep>> OwedSaleSteps::owed() {
         OwedSaleStep step;
         step.invoiceUuid = JsonRead::text(entry.value, {"invoice_uuid"}).value_or(entry.key);
         step.cartSessionId = JsonRead::text(entry.value, {"cart_session_id"}).value_or(QString());
+        const auto kitchen = entry.value.find("unsent_kitchen_lines");
+        if (kitchen != entry.value.end() && kitchen->is_null())
+            step.unsentKitchenLines.reset();
+        else if (kitchen != entry.value.end() && kitchen->is_array())
+            step.unsentKitchenLines = *kitchen;
         if (!step.invoiceUuid.isEmpty()) owed.push_back(std::move(step));
     }
     co_return owed;

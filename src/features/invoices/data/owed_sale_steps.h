@@ -19,6 +19,9 @@ namespace tpos {
 struct OwedSaleStep {
     QString invoiceUuid;
     QString cartSessionId;
+    // What its kitchen is owed, as the road that owed the step knew it (PaidSale's): none, the whole
+    // sale (the kitchen never had the order); an empty list, nothing or not known.
+    std::optional<Json> unsentKitchenLines = Json::array();
 };
 
 // What the person at the till is told of a sale start-up finished after a stop: its order and where
@@ -26,8 +29,11 @@ struct OwedSaleStep {
 struct SaleRecoveryNotice {
     QString invoiceUuid;
     std::optional<QString> order; // the order number the paper names ("1-00011"), when it has one
-    PaperState receipt = PaperState::printsByItself;
-    std::optional<PaperState> kitchen; // its kitchen tickets, as the one that needs the most care
+    // Its receipt; none when a stop cut it off, which the start tells on a line of its own.
+    std::optional<PaperState> receipt = PaperState::printsByItself;
+    // Its kitchen tickets, as the one that needs the most care; none when there is nothing to tell
+    // of them (none asked for, or those a stop cut off, told on lines of their own).
+    std::optional<PaperState> kitchen;
     UtcTime createdAt;
 
     static SaleRecoveryNotice fromJson(const Json& record);
@@ -48,9 +54,10 @@ public:
     explicit OwedSaleSteps(std::shared_ptr<OfflineStore> store,
                            std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
 
-    // Records the step of this sale as owed. False when it was settled already and its notice still
-    // waits to be told: the step is not run again.
-    QCoro::Task<bool> owe(QString invoiceUuid, QString cartSessionId);
+    // Records the step of this sale as owed, with what its kitchen is owed (see OwedSaleStep). False
+    // when it was settled already and its notice still waits to be told: the step is not run again.
+    QCoro::Task<bool> owe(QString invoiceUuid, QString cartSessionId,
+                          std::optional<Json> unsentKitchenLines = Json::array());
     // The steps still owed (records without an invoice UUID are skipped).
     QCoro::Task<std::vector<OwedSaleStep>> owed();
     // The step ran: its record goes, or holds `notice` (dated now) until it was seen.

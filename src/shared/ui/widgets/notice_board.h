@@ -6,6 +6,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tpos {
@@ -14,10 +15,11 @@ class AppButton;
 
 // Where a page shows what the terminal has to tell when it starts (what a stop of the terminal
 // left: sales it finished, paper it cut off): the lines in the warning look, in the page's own
-// layout so they cover none of its controls, until the person taps "OK". A page places it where its
-// content starts and says when that content shows (`setReady`): the root view hands what it holds
-// for the start to the ready board of the page on screen (PrintProblemAnnouncer). Hidden while it
-// holds nothing or its page is not ready.
+// layout so they cover none of its controls, until the person taps "OK". It is as tall as a few
+// lines of text at most: more lines scroll, each whole, and the page keeps its room. A page places it where
+// its content starts and says when that content shows (`setReady`): the root view hands what it holds for the
+// start to the ready board of the page on screen (PrintProblemAnnouncer). Hidden while it holds nothing or
+// its page is not ready.
 class NoticeBoard : public QFrame {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ private:
     QStringList _lines;
     std::vector<std::function<void()>> _seen;
     bool _ready = false;
+    QScrollArea* _linesArea = nullptr; // as tall as a few lines of text; more scroll
     QVBoxLayout* _column = nullptr;
     AppButton* _ok = nullptr;
 };

@@ -150,22 +150,27 @@ QString PrintJobTexts::leftUnknown(const std::vector<LocalPrintJob>& jobs, bool 
            screen(mayOpenPrintQueue ? "paperLeftUnknownOpenQueue" : "paperLeftUnknownAskManager");
 }
 
-QString PrintJobTexts::saleFinishedAtStart(const std::optional<QString>& order, PaperState receipt,
+QString PrintJobTexts::saleFinishedAtStart(const std::optional<QString>& order,
+                                           std::optional<PaperState> receipt,
                                            std::optional<PaperState> kitchen) const {
     const QString sale = order && !order->trimmed().isEmpty()
                              ? screen("paperOrder", "{order}", leftToRightIsland(order->trimmed()))
                              : screen("paperLastSale");
-    const char* receiptKey = screenKey("paperReceiptSentAfterRestart");
-    switch (receipt) {
-    case PaperState::printsByItself:
-    case PaperState::printing: break;
-    case PaperState::printed: receiptKey = screenKey("paperReceiptPrintedBeforeStop"); break;
-    case PaperState::waitsForSomeone: receiptKey = screenKey("paperReceiptWaitsForSomeone"); break;
-    case PaperState::notSentRetrying: receiptKey = screenKey("paperReceiptRetrying"); break;
-    case PaperState::mayHavePrinted: receiptKey = screenKey("paperReceiptMayHavePrinted"); break;
-    case PaperState::cancelled: receiptKey = screenKey("paperReceiptCancelled"); break;
+    QString text = screen("paperSaleFinishedAtStart", "{sale}", sale);
+    // A receipt a stop cut off is told on a line of its own, with the way to the print queue.
+    if (receipt) {
+        const char* receiptKey = screenKey("paperReceiptSentAfterRestart");
+        switch (*receipt) {
+        case PaperState::printsByItself:
+        case PaperState::printing: break;
+        case PaperState::printed: receiptKey = screenKey("paperReceiptPrintedBeforeStop"); break;
+        case PaperState::waitsForSomeone: receiptKey = screenKey("paperReceiptWaitsForSomeone"); break;
+        case PaperState::notSentRetrying: receiptKey = screenKey("paperReceiptRetrying"); break;
+        case PaperState::mayHavePrinted: receiptKey = screenKey("paperReceiptMayHavePrinted"); break;
+        case PaperState::cancelled: receiptKey = screenKey("paperReceiptCancelled"); break;
+        }
+        text += QLatin1Char(' ') + screen(receiptKey);
     }
-    QString text = screen("paperSaleFinishedAtStart", "{sale}", sale) + QLatin1Char(' ') + screen(receiptKey);
     // The kitchen is named only where it needs a look: a ticket on its way or printed goes unsaid.
     const char* kitchenKey = nullptr;
     if (kitchen == PaperState::mayHavePrinted) kitchenKey = screenKey("paperKitchenMayHavePrinted");

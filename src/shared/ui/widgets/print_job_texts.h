@@ -65,10 +65,10 @@ public:
     // Jobs cut off by a stop of the terminal, with the way to the print queue for who may open it.
     QString leftUnknown(const std::vector<LocalPrintJob>& jobs, bool mayOpenPrintQueue) const;
 
-    // A sale start-up finished after the terminal stopped: saved, where its receipt stands, and its
-    // kitchen tickets' state when it asks for a look (the kitchen's, told apart from the receipt).
-    // `order`: the number its paper names.
-    QString saleFinishedAtStart(const std::optional<QString>& order, PaperState receipt,
+    // A sale start-up finished after the terminal stopped: saved, where its receipt stands (none: a
+    // stop cut it off, told on a line of its own), and its kitchen tickets' state when it asks for a
+    // look (the kitchen's, told apart from the receipt). `order`: the number its paper names.
+    QString saleFinishedAtStart(const std::optional<QString>& order, std::optional<PaperState> receipt,
                                 std::optional<PaperState> kitchen = std::nullopt) const;
 
     QString stuckMayHavePrintedTitle() const { return screen("paperStuckMayHavePrintedTitle"); }

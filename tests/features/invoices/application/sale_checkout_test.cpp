@@ -3,6 +3,8 @@
 #include "features/invoices/application/sale_checkout_fixture.h"
 #include "features/invoices/application/sale_commit_recovery.h"
 #include "features/payments/models/payment_state_machine.h"
+#include "shared/services/printing/runs/print_job_store.h"
+#include "support/print_fixtures.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +27,8 @@ struct FreshTill : tpos::testing::SaleCheckoutFixture {
 
 // The next start of the program on what `store` holds: the commits finished, then the step after
 // them for every sale that owes it, as the program's start-up runs them.
-SaleCommitRecoveryResult startAgain(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock) {
+SaleCommitRecoveryResult startAgain(std::shared_ptr<OfflineStore> store, std::shared_ptr<const Clock> clock,
+                                    Json printers = Json::array()) {
     auto commits = std::make_shared<SaleCommitRepository>(store, clock);
     auto invoices = std::make_shared<PosInvoiceLocalRepository>(store);
     auto completion = std::make_shared<LocalSaleCompletion>(
@@ -39,7 +42,7 @@ SaleCommitRecoveryResult startAgain(std::shared_ptr<OfflineStore> store, std::sh
         store, clock);
     after.invoices = invoices;
     after.commits = commits;
-    after.printers = []() -> QCoro::Task<Json> { co_return Json::array(); };
+    after.printers = [printers]() -> QCoro::Task<Json> { co_return printers; };
     SaleRecoveryAfterSale road{std::make_shared<PaidSaleFinisher>(after), after.owed};
     return await(recoverSaleCommits(store, commits, completion, road));
 }
@@ -597,8 +600,11 @@ TEST(SaleCheckoutRoad, AStopAtAnyWriteOfThePayKeyIsFinishedOnceAtTheNextStart) {
         till.ringUp();
         const QString session = *till.cart->state().sessionId;
         till.failing->failFromWrite(stopAt);
-        EXPECT_EQ(till.submit(entry).kind, Kind::failed);
+        const Kind told = till.submit(entry).kind;
         ASSERT_TRUE(waitUntil([&] { return till.failing->writesInFlight() == 0; }));
+        // Saved once the commit is complete (the stop ends the process before anyone reads it).
+        const bool complete = till.failing->journal.contains("remove sale_commits_open/" + session);
+        EXPECT_EQ(told, complete ? Kind::saved : Kind::failed);
 
         // The next start sees what the store kept.
         startAgain(till.memory, till.clock);
@@ -658,5 +664,94 @@ TEST_F(SaleCheckoutTest, AStepOwedByAStartIsSettledByThePayKeyThatFinishesTheSal
         EXPECT_TRUE(await(owed->notices()).empty()) << "a notice of a sale finished at start-up";
         EXPECT_EQ(await(memory->get("sale_commits", session))->value("status", std::string()),
                   "acknowledged");
+    }
+}
+
+// One write of the step after the commit fails at the pay key (a full disk for a moment): the owed
+// record, the cleared cart, the acknowledgement or the settlement. The sale is saved and its receipt
+// queued, so the cashier is told it is saved, never that saving failed: with the cart gone from the
+// screen and the receipt printing, "not saved" sends the cashier to ring the order up a second time.
+// The paid cart never stays to be paid again, and the next start finishes what is left, queueing
+// nothing twice.
+TEST(SaleCheckoutRoad, AFailedWriteAfterTheCommitStillSaysTheSaleIsSaved) {
+    using Call = tpos::testing::StoreCall;
+    const struct {
+        const char* why;
+        std::function<bool(const Call&)> fails;
+    } cases[] = {
+        {"the owed record",
+         [](const Call& call) { return call.is(Call::Kind::put, OwedSaleSteps::collection); }},
+        {"the cleared cart",
+         [](const Call& call) { return call.is(Call::Kind::remove, QStringLiteral("carts")); }},
+        {"the acknowledgement",
+         [](const Call& call) {
+             return call.is(Call::Kind::put, SaleCommitRepository::collection) && call.record &&
+                    call.record->value("status", std::string()) == "acknowledged";
+         }},
+        {"the settlement",
+         [](const Call& call) { return call.is(Call::Kind::remove, OwedSaleSteps::collection); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        FreshTill till;
+        till.ringUp();
+        const std::shared_ptr<const bool> failed = till.failing->failOnce(c.fails);
+        TenderEntry entry = entryOf({"cash"});
+        entry.cashReceivedText = "20.000";
+        const SaleCheckoutResult result = till.submit(entry);
+        till.failing->heal();
+        ASSERT_TRUE(*failed);
+        EXPECT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+        ASSERT_TRUE(result.invoice);
+        EXPECT_TRUE(till.cart->state().items.empty()) << "the paid order is still on the screen";
+        EXPECT_EQ(till.all("print_jobs").size(), 1u) << "its receipt";
+
+        startAgain(till.memory, till.clock);
+        EXPECT_FALSE(await(till.memory->get("carts", "active"))) << "the paid cart is left to be paid again";
+        EXPECT_EQ(till.all("invoices").size(), 1u);
+        EXPECT_EQ(till.all("print_jobs").size(), 1u) << "its receipt, once";
+        EXPECT_TRUE(await(OwedSaleSteps(till.memory, till.clock).owed()).empty());
+    }
+}
+
+// The receipt of an order for the kitchen cannot be written at the pay key (a full disk for a
+// moment), so neither it nor the kitchen ticket is queued; the step stays owed, its cart cleared.
+// The next start queues what is owed: the kitchen gets the order, and the receipt, unless the
+// cashier printed the invoice by hand meanwhile ("Print last invoice", the invoice list) and the
+// customer has it: then no second receipt comes out by itself.
+TEST(SaleCheckoutRoad, ThePaperLeftOwedAtThePayKeyIsQueuedAtTheNextStartOnce) {
+    const Json printers = Json::array(
+        {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
+         printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
+    for (const bool printedByHand : {false, true}) {
+        SCOPED_TRACE(printedByHand ? "printed by hand meanwhile" : "nothing printed meanwhile");
+        FreshTill till;
+        till.context->printers = printers;
+        till.ringUp();
+        till.failing->failPutsTo(QStringLiteral("print_jobs"));
+        TenderEntry entry = entryOf({"cash"});
+        entry.cashReceivedText = "20.000";
+        const SaleCheckoutResult result = till.submit(entry);
+        till.failing->heal();
+        ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
+        EXPECT_TRUE(result.followUp);
+        ASSERT_TRUE(till.all("print_jobs").empty());
+        ASSERT_EQ(await(till.owed->owed()).size(), 1u);
+        if (printedByHand) {
+            auto printing = std::make_shared<tpos::testing::QueueOnlyPrinterService>(till.store);
+            LocalPrintJob byHand = await(printing->enqueueReprint(
+                printers, PrintableInvoice(result.invoice->toJson(), result.invoice->displayOrderNumber())));
+            byHand.status = LocalPrintJobStatus::completed; // the customer has it
+            byHand.completedAt = tpos::testing::kNow;
+            await(PrintJobStore(till.store, till.clock).put(byHand));
+        }
+
+        startAgain(till.memory, till.clock, printers);
+        QStringList jobs;
+        for (const Json& job : till.all("print_jobs"))
+            jobs << QString::fromStdString(job.value("id", std::string())).section(QLatin1Char(':'), 0, 0);
+        jobs.sort();
+        EXPECT_EQ(jobs, (QStringList{"kitchen", printedByHand ? "reprint" : "receipt"}))
+            << "the kitchen never gets the order, or a second receipt prints unasked";
     }
 }

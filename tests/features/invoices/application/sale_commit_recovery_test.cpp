@@ -501,7 +501,9 @@ TEST_F(SaleCommitRecoveryTest, AStopAfterTheCommitIsFinishedAtStartStillGivesThe
 // The sale's receipt was being printed when the terminal stopped (its post-sale step had run, the
 // cart was not yet cleared). The start queues nothing new (the job is there, cut off; the queue's
 // worker fails it as uncertain and holds it for a manager), so the notice must not say the receipt
-// was sent to the printer after the restart: it was sent before, and the paper tells.
+// was sent to the printer after the restart: it was sent before, and the paper tells. The line of
+// the jobs the stop cut off tells it, with the way to the print queue; the sale's notice leaves it
+// out, so the receipt is not told twice.
 TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSentAfterTheRestart) {
     const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
     Cart paidCart;
@@ -535,7 +537,7 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSent
         << "nothing new was queued";
     const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].receipt, PaperState::mayHavePrinted) << "the paper tells whether it printed";
+    EXPECT_FALSE(notices[0].receipt) << "told on the line of the jobs the stop cut off";
 }
 
 namespace {
@@ -603,11 +605,11 @@ TEST_F(SaleCommitRecoveryTest, TheOwedPaperOfASaleVoidedOrRefundedSinceIsNotPrin
     EXPECT_EQ(await(restarted.owed->notices()).size(), 1u);
 }
 
-// A write of the paper fails at start (the receipt with its conflict record, or the notice that
-// settles the step): the paid cart is cleared and its commit acknowledged all the same, so the order
-// is never paid twice, and the step stays owed; the next start queues the paper once and tells it
-// once.
-TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtStart) {
+// A write fails at start (the receipt with its conflict record, or the notice that settles the
+// step; once, the owed record of the paid cart's sale or its acknowledgement): the paid cart is
+// cleared all the same, so the order is never paid twice; what could not be done stays owed, and
+// over this start and the next the sale gets its receipt once and is told once.
+TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenAWriteOfItsStepFailsAtStart) {
     const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
     Cart paidCart;
     paidCart.sessionId = QStringLiteral("session-1");
@@ -616,11 +618,14 @@ TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtSt
     const struct {
         const char* why;
         std::function<void(RecoveryTerminal&)> fail;
+        bool paperOwed;    // its paper stays owed after the first start
+        bool acknowledged; // its commit is acknowledged by the first start
     } cases[] = {
         {"the receipt and its conflict record",
          [](RecoveryTerminal& terminal) {
              failRecoveryPutsTo(terminal, {"print_jobs", "conflicts"});
-         }},
+         },
+         true, true},
         {"the notice",
          [](RecoveryTerminal& terminal) {
              terminal.failing->beforeCall = [](const Call& call) {
@@ -628,30 +633,53 @@ TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtSt
                      call.record && call.record->contains("notice"))
                      throw std::runtime_error("disk full");
              };
-         }},
+         },
+         true, true},
+        {"the owed record, once",
+         [](RecoveryTerminal& terminal) {
+             terminal.failing->failOnce([](const Call& call) {
+                 return call.is(Call::Kind::put, OwedSaleSteps::collection) && call.record &&
+                        !call.record->contains("notice");
+             });
+         },
+         false, true},
+        {"the acknowledgement, once",
+         [](RecoveryTerminal& terminal) {
+             terminal.failing->failOnce([](const Call& call) {
+                 return call.is(Call::Kind::put, SaleCommitRepository::collection) && call.record &&
+                        call.record->value("status", std::string()) == "acknowledged";
+             });
+         },
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         QTemporaryDir caseDir;
+        int told = 0;
         {
             RecoveryTerminal terminal(secure, caseDir.path());
             await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
             await(terminal.commits->prepare(retailCommit()));
             await(terminal.completion->complete(retailCommit()));
-            await(CartLocalRepository(terminal.store).save(paidCart));
+            await(CartLocalRepository(terminal.store).save(paidCart)); // the pay key stopped before owing
             c.fail(terminal);
             EXPECT_TRUE(terminal.start().clearedCart);
             terminal.failing->heal();
             EXPECT_FALSE(terminal.get("carts", "active")) << "the paid cart is left to be paid again";
-            EXPECT_EQ(await(terminal.commits->find("session-1"))->status,
-                      LocalSaleCommitStatus::acknowledged);
-            EXPECT_EQ(await(terminal.owed->owed()).size(), 1u) << "its paper stays owed";
-            EXPECT_TRUE(await(terminal.owed->notices()).empty());
+            EXPECT_EQ(await(terminal.commits->find("session-1"))->status ==
+                          LocalSaleCommitStatus::acknowledged,
+                      c.acknowledged);
+            EXPECT_EQ(await(terminal.owed->owed()).size(), c.paperOwed ? 1u : 0u) << "its paper stays owed";
+            for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
+                ++told;
+                await(terminal.owed->shown(notice.invoiceUuid));
+            }
         }
         RecoveryTerminal restarted(secure, caseDir.path());
         restarted.start();
         EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
-        EXPECT_EQ(await(restarted.owed->notices()).size(), 1u);
+        told += static_cast<int>(await(restarted.owed->notices()).size());
+        EXPECT_EQ(told, 1) << "the sale is told once over both starts";
         EXPECT_TRUE(await(restarted.owed->owed()).empty());
     }
 }
@@ -659,8 +687,8 @@ TEST_F(SaleCommitRecoveryTest, APaidCartIsClearedWhenItsPaperCannotBeWrittenAtSt
 // The notice reads the receipt's job as it is: one that waits for someone to print it (receipts
 // printed only when asked, no customer printer) is not told as sent; one that failed before a byte
 // left is told as retried by itself, not as one to check on the paper; a kitchen ticket that could
-// not be queued, or that the stop cut off, is told as the kitchen's, the receipt that prints by
-// itself as such.
+// not be queued is told as the kitchen's, the receipt that prints by itself as such; one that the
+// stop cut off is left to the line of the jobs a stop cut off.
 TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketReallyStand) {
     Cart paidCart;
     paidCart.sessionId = QStringLiteral("session-1");
@@ -708,7 +736,7 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketRe
              ticket["claim_token"] = "dead-run";
              await(terminal.store->put("print_jobs", "kitchen:inv-1:initial:kitchen", ticket));
          },
-         PaperState::printsByItself, PaperState::mayHavePrinted},
+         PaperState::printsByItself, std::nullopt}, // told on the line of the jobs the stop cut off
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -740,15 +768,15 @@ TEST_F(SaleCommitRecoveryTest, ANoticeIsToldOnceWhenItsSettlementFailsOnce) {
         RecoveryTerminal terminal(secure, caseDir.path());
         await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
         await(terminal.commits->prepare(retailCommit())); // its cart is gone
-        auto writes = std::make_shared<int>(0);
-        terminal.failing->beforeCall = [writes](const Call& call) {
-            if ((call.kind == Call::Kind::put || call.kind == Call::Kind::remove) &&
-                call.collection == OwedSaleSteps::collection && ++*writes == 2)
+        auto settlements = std::make_shared<int>(0);
+        terminal.failing->beforeCall = [settlements](const Call& call) {
+            if (call.is(Call::Kind::put, OwedSaleSteps::collection) && call.record &&
+                call.record->contains("notice") && ++*settlements == 1)
                 throw std::runtime_error("disk full"); // the settlement, once
         };
         terminal.start();
         terminal.failing->heal();
-        EXPECT_EQ(*writes, 2);
+        EXPECT_EQ(*settlements, 1);
         for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
             ++told;
             await(terminal.owed->shown(notice.invoiceUuid));

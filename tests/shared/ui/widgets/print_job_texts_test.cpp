@@ -300,6 +300,11 @@ TEST(PrintJobTexts, ASaleFinishedAtStartSaysWhereItsReceiptAndKitchenTicketAre) 
         arabic.insert(inArabic);
     }
     EXPECT_EQ(arabic.size(), 9) << "each case its own words, as in English (printing reads as waiting)";
+    // Paper a stop cut off is told on the line of the jobs it cut off: the sale's says nothing of it.
+    EXPECT_EQ(
+        PrintJobTexts(QStringLiteral("en"))
+            .saleFinishedAtStart(QStringLiteral("1-00011"), std::nullopt, std::nullopt),
+        QStringLiteral("Order \u20661-00011\u2069 was paid before the terminal stopped: the sale is saved."));
 }
 
 // Every job reads as its kind and number, in every list and every warning: a shift report is never a

@@ -384,11 +384,24 @@ QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableI
     const QString id = QStringLiteral("receipt:") + uuid + QLatin1Char(':') +
                        (print.printer ? print.printer->id() : kUnassigned);
     SalePrintJobs jobs;
-    jobs.receipt = co_await storeJob(
-        newJob(id, QStringLiteral("receipt"), uuid, print.printer,
-               PrintJobPayloads::receiptJob(invoice, print.context, print.settings, print.printer),
-               ReceiptSettings::copies(print.settings)),
-        Write::ifAbsent);
+    // A sale whose receipt could not be queued may have had it printed by hand since (a reprint):
+    // the customer has it, so asking again queues no second one; the reprint is its receipt.
+    std::optional<LocalPrintJob> byHand;
+    PrintJobStore stored(_store, _clock);
+    if (!co_await stored.find(id)) {
+        for (LocalPrintJob& reprint :
+             co_await stored.withIdPrefix(QStringLiteral("reprint:") + uuid + QLatin1Char(':')))
+            if (reprint.status != LocalPrintJobStatus::cancelled) byHand = std::move(reprint);
+    }
+    if (byHand) {
+        jobs.receipt = std::move(*byHand);
+    } else {
+        jobs.receipt = co_await storeJob(
+            newJob(id, QStringLiteral("receipt"), uuid, print.printer,
+                   PrintJobPayloads::receiptJob(invoice, print.context, print.settings, print.printer),
+                   ReceiptSettings::copies(print.settings)),
+            Write::ifAbsent);
+    }
     const bool remainderToSend = !kitchen || (kitchen->lines.is_array() && !kitchen->lines.empty());
     if (ReceiptSettings::flag(print.settings, "print_kitchen_ticket") && remainderToSend) {
         KitchenDispatch dispatch;

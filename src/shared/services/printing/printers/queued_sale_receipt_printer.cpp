@@ -26,10 +26,16 @@ QCoro::Task<SalePaper> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, P
                                           PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()),
                                           std::move(kitchen));
     const SalePrintJobs jobs = co_await std::move(enqueue);
+    // Left printing by a run that is no longer under way: the terminal stopped while it printed.
+    const auto cutOff = [](const LocalPrintJob& job) {
+        return job.status == LocalPrintJobStatus::printing &&
+               PrintRun::paperStateOf(job) == PaperState::mayHavePrinted;
+    };
     SalePaper paper;
     paper.receipt = PrintRun::paperStateOf(jobs.receipt);
+    paper.receiptCutOff = cutOff(jobs.receipt);
     for (const LocalPrintJob& ticket : jobs.kitchen)
-        paper.kitchen.push_back(PrintRun::paperStateOf(ticket));
+        if (!cutOff(ticket)) paper.kitchen.push_back(PrintRun::paperStateOf(ticket));
     paper.kitchenFailure = jobs.kitchenFailure;
     co_return paper;
 }

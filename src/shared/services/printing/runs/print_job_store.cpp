@@ -179,6 +179,13 @@ std::vector<QString> PrintJobIndex::ids(LocalPrintJobStatus status) const {
     return result;
 }
 
+std::vector<QString> PrintJobIndex::idsStartingWith(const QString& prefix) const {
+    std::vector<QString> result;
+    for (auto kept = _facts.cbegin(); kept != _facts.cend(); ++kept)
+        if (kept.key().startsWith(prefix)) result.push_back(kept.key());
+    return result;
+}
+
 std::vector<QString> PrintJobIndex::finishedBefore(UtcTime cutoff) const {
     std::vector<QString> result;
     for (const LocalPrintJobStatus status :
@@ -299,6 +306,23 @@ QCoro::Task<std::vector<LocalPrintJob>> PrintJobStore::newestFirst(std::size_t f
         }
         result.push_back(std::move(*job));
     }
+    co_return result;
+}
+
+QCoro::Task<std::vector<LocalPrintJob>> PrintJobStore::withIdPrefix(QString prefix) {
+    PrintJobIndex* jobs = co_await index();
+    std::vector<LocalPrintJob> result;
+    for (const QString& id : jobs->idsStartingWith(prefix)) {
+        std::optional<LocalPrintJob> job = co_await find(id);
+        if (!job) {
+            jobs->erase(id); // removed behind the index's back
+            continue;
+        }
+        result.push_back(std::move(*job));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const LocalPrintJob& a, const LocalPrintJob& b) {
+        return a.createdAt < b.createdAt;
+    });
     co_return result;
 }
 

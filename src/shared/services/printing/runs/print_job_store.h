@@ -51,6 +51,8 @@ public:
     // At most `count` ids of every job, newest made first (ties: the greater id first), skipping the
     // first `from`.
     std::vector<QString> newestFirst(std::size_t from, std::size_t count) const;
+    // Ids that start with `prefix` ("reprint:<invoice>:"), in no order.
+    std::vector<QString> idsStartingWith(const QString& prefix) const;
     qsizetype size() const { return _facts.size(); }
 
     // When a job counts as finished: when it completed; a cancelled one when it was last tried or made.
@@ -87,6 +89,8 @@ public:
     // At most `count` stored jobs, newest made first, skipping the first `from` (see
     // PrintJobIndex::newestFirst), read afresh; a job removed meanwhile is left out.
     QCoro::Task<std::vector<LocalPrintJob>> newestFirst(std::size_t from, std::size_t count);
+    // The stored jobs whose id starts with `prefix`, read afresh, oldest made first.
+    QCoro::Task<std::vector<LocalPrintJob>> withIdPrefix(QString prefix);
     // How many jobs are stored.
     QCoro::Task<qsizetype> count();
     // Removes completed and cancelled jobs that finished before `cutoff`; how many.
