@@ -3,6 +3,7 @@
 #include "core/localization/translation_table.h"
 
 #include <QString>
+#include <cstring>
 #include <optional>
 
 namespace tpos {
@@ -26,6 +27,12 @@ inline constexpr const char* portsDisagree = "lan_address_ports_disagree";
 inline constexpr const char* unreadable = "lan_address_unreadable";
 inline constexpr const char* portInvalid = "lan_address_port_invalid";
 
+// Whether `problem` is the refusal `code`. Codes are told apart by their text: a constant's address
+// is not one across libraries, nor in a build that keeps every string literal apart (the sanitizers').
+inline bool sameProblem(const char* problem, const char* code) {
+    return problem && code && std::strcmp(problem, code) == 0;
+}
+
 // The text as typed, trimmed, with Arabic-Indic digits as ASCII digits and every character that
 // stands for a full stop as a dot: the Arabic decimal and thousands separators (U+066B, U+066C) of
 // an Arabic keyboard, and the ideographic, full-width and half-width full stops (U+3002, U+FF0E,
@@ -37,6 +44,7 @@ struct HostReading {
     const char* problem = nullptr;   // one of the codes above; null when the host can be used
     std::optional<TableText> reason; // the refusal in words, when there is one
     bool ok() const { return problem == nullptr; }
+    bool is(const char* code) const { return sameProblem(problem, code); }
 };
 
 // Reads a host (no scheme, port or path); full stops of other scripts are dots, as the system's
@@ -78,6 +86,7 @@ struct AddressReading {
     const char* problem = nullptr; // a code above; unreadable and portInvalid have no reason
     std::optional<TableText> reason;
     bool ok() const { return problem == nullptr; }
+    bool is(const char* code) const { return sameProblem(problem, code); }
 };
 AddressReading readAddress(const QString& typed, const QString& portField = {});
 

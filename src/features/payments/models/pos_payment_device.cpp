@@ -47,8 +47,8 @@ std::pair<QString, std::optional<int>> typedDeviceAddress(const QString& hostTex
     // (zero-padded ones as octal). A host with characters no address is written with is refused as
     // the printers page refuses it, and the name and port rules are the printers' too.
     const LanAddress::AddressReading reading = LanAddress::readAddress(value, portText);
-    if (reading.problem == LanAddress::unreadable) throw deviceHostInvalid();
-    if (reading.problem == LanAddress::portInvalid)
+    if (reading.is(LanAddress::unreadable)) throw deviceHostInvalid();
+    if (reading.is(LanAddress::portInvalid))
         throw AppException(TableText{screenKey("paymentDevicePortInvalid")}, AppExceptionType::validation,
                            std::nullopt, PosPaymentDevice::portInvalid);
     if (!reading.ok())

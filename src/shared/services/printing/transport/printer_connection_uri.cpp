@@ -197,7 +197,7 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
     if (type == QLatin1String("network")) {
         // The address as the payment-device page reads it: a port typed with the host is the port.
         const LanAddress::AddressReading address = LanAddress::readAddress(text);
-        if (address.problem == LanAddress::unreadable)
+        if (address.is(LanAddress::unreadable))
             throw formatError(TableText{screenKey("settingsPrinterHostInvalid")},
                               PrinterConnectionProblem::hostInvalid);
         static const QStringList tcpSchemes{QStringLiteral("tcp"), QStringLiteral("socket"),
@@ -206,7 +206,7 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
             throw formatError(TableText{screenKey("settingsPrinterTcpRequired")},
                               PrinterConnectionProblem::tcpRequired);
         }
-        if (address.problem == LanAddress::portInvalid)
+        if (address.is(LanAddress::portInvalid))
             throw formatError(TableText{screenKey("settingsPrinterPortInvalid")},
                               PrinterConnectionProblem::portInvalid);
         if (!address.ok()) throw formatError(*address.reason, address.problem);
