@@ -217,6 +217,12 @@ AddressReading readAddress(const QString& typed, const QString& portField) {
     return reading;
 }
 
+QString socketHost(const QString& host) {
+    if (host.size() > 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
 QString hostToUse(const QString& host) {
     const HostReading reading = readHost(host);
     if (reading.ok()) return reading.host;

@@ -60,6 +60,10 @@ HostReading readHost(const QString& host);
 // whatever readHost would say of it.
 bool writtenPlainly(const QString& host);
 
+// The host as a socket connects to it: an IPv6 literal without its brackets (the system looks a
+// bracketed one up as a name, and finds none).
+QString socketHost(const QString& host);
+
 // The host to use; throws a validation AppException carrying the reason and its code.
 QString hostToUse(const QString& host);
 

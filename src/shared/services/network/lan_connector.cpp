@@ -28,7 +28,7 @@ QCoro::Task<std::optional<QString>> tcpConnectionError(QString host, int port,
     SocketWake wake(socket); // declared after the socket: it goes first
     socket.setProxy(QNetworkProxy::NoProxy);
     const QDeadlineTimer deadline(timeout);
-    socket.connectToHost(address.host, quint16(port));
+    socket.connectToHost(LanAddress::socketHost(address.host), quint16(port));
     while (socket.state() != QAbstractSocket::ConnectedState) {
         if (socket.error() != QAbstractSocket::UnknownSocketError ||
             socket.state() == QAbstractSocket::UnconnectedState) {

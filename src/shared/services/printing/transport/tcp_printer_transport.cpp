@@ -106,9 +106,10 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
 
     try {
         if (_connector) {
-            _connector(socket, address.host, quint16(portNumber));
+            _connector(socket, LanAddress::socketHost(address.host), quint16(portNumber));
         } else {
-            socket.connectToHost(address.host, quint16(portNumber), QIODevice::WriteOnly);
+            socket.connectToHost(LanAddress::socketHost(address.host), quint16(portNumber),
+                                 QIODevice::WriteOnly);
         }
         try {
             co_await waitUntil(

@@ -161,6 +161,17 @@ TEST(TcpPrinterTransportTest, ZeroPaddedAddressReachesTheMachineItNames) {
     EXPECT_TRUE(asked.host.isEmpty()) << "nothing is tried for an address that names no machine";
 }
 
+// A printer at an IPv6 address is connected to by the address itself: the system looks a bracketed
+// literal ("[fe80::1]", as the printer's address is written and stored) up as a name and finds none.
+TEST(TcpPrinterTransportTest, AnIpv6PrinterIsConnectedToWithoutItsBrackets) {
+    FakeThermalPrinter printer;
+    RedirectedPrinterConnection asked;
+    await(transportOnto(printer.port(), asked).send(QStringLiteral("[fe80::1]"), 9100, "six"));
+    EXPECT_EQ(asked.host, QStringLiteral("fe80::1"));
+    ASSERT_TRUE(printer.waitForJobs(1, jobWaitMs));
+    EXPECT_EQ(printer.jobs().constFirst(), QByteArray("six"));
+}
+
 TEST(TcpPrinterTransportTest, RefusedConnectionFailsWithThePlatformText) {
     FakeThermalPrinter printer;
     const quint16 port = printer.port();
