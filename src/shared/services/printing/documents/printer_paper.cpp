@@ -28,7 +28,7 @@ std::optional<double> sizeMillimetres(const Json& value) {
 
 std::optional<double> PrinterPaper::namedWidth(const Json& settings) {
     if (const auto width = ReceiptValues::number(ReceiptValues::member(settings, "paper_width_mm"));
-        width && std::isfinite(*width))
+        width && std::isfinite(*width) && *width > 0)
         return width;
     return sizeMillimetres(ReceiptValues::member(settings, "paper_size"));
 }

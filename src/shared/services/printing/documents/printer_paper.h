@@ -15,9 +15,9 @@ struct PrinterPaper {
     double millimetres = 80; // the roll
     int dots = 576;          // printed across it
 
-    // The width the settings name: "paper_width_mm" (a number, or a number written as text), else the
-    // number "paper_size" gives, else 58 when the size names 58 anywhere ("roll58") and 80 for any
-    // other size ("A4"); none when they name no paper.
+    // The width the settings name: "paper_width_mm" (a number above 0, or one written as text: 0
+    // names no width), else the number "paper_size" gives, else 58 when the size names 58 anywhere
+    // ("roll58") and 80 for any other size ("A4"); none when they name no paper.
     static std::optional<double> namedWidth(const Json& settings);
     // The width printed on: the named width, else 80, kept within 48 and 104 mm.
     static double width(const Json& settings);

@@ -84,6 +84,9 @@ TEST(ThermalReceiptRasterizerTest, RasterWidthFollowsPaperSettings) {
         {R"({"paper_width_mm":90})", 720, "a width away from the rolls prints as wide"},
         {R"({"paper_width_mm":"wide","paper_size":"58mm"})", 384, "unreadable millimetres fall back"},
         {R"({"paper_width_mm":null})", 576, "null is absent"},
+        {R"({"paper_width_mm":0,"paper_size":"58mm"})", 384, "a width of 0 names none: the size does"},
+        {R"({"paper_width_mm":0})", 576, "a width of 0 alone: 80 mm"},
+        {R"({"paper_width_mm":"-58"})", 576, "a width below 0 names none"},
         {R"({"paper_width_mm":48.0625})", 385, "384.5 rounds half away from zero"},
     };
     for (const auto& c : cases) {
