@@ -27,7 +27,8 @@ public:
     QCoro::Task<bool> reachable(QString host, int port, std::chrono::milliseconds timeout) override;
 };
 
-// One TCP connection attempt, closed at once: none when it connected, else the failure's text.
+// One TCP connection attempt, closed at once: none when it connected, else the failure's text. An
+// IPv6 host is taken with or without its brackets.
 QCoro::Task<std::optional<QString>> tcpConnectionError(QString host, int port,
                                                        std::chrono::milliseconds timeout);
 

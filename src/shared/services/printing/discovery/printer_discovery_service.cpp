@@ -153,10 +153,8 @@ QCoro::Task<PrinterProbeResult> PrinterDiscoveryService::probe(QString connectio
             co_return result;
         }
         const qint64 port = hostPort->portValue().value_or(printerPort);
-        QString host = hostPort->host;
-        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-            host = host.mid(1, host.size() - 2);
-        auto attempt = tcpConnectionError(host, int(std::clamp<qint64>(port, 0, 70000)), _timeouts.probe);
+        auto attempt =
+            tcpConnectionError(hostPort->host, int(std::clamp<qint64>(port, 0, 70000)), _timeouts.probe);
         const std::optional<QString> error = co_await std::move(attempt);
         result.message = error ? said(screenKey("settingsPrinterConnectFailed")) + *error : success;
         result.outcome = error ? PrinterProbeOutcome::connectFailed : PrinterProbeOutcome::connected;

@@ -521,9 +521,7 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
             const std::optional<qint64> value = hostPort->portValue();
             port = value && *value <= 65535 ? static_cast<int>(*value) : 0; // 0 is refused as invalid
         }
-        QString host = hostPort->host;
-        if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
-        co_await _tcp.send(host, port, bytes);
+        co_await _tcp.send(hostPort->host, port, bytes);
         co_return;
     }
     if (uri.scheme == QLatin1String("usb") || uri.scheme == QLatin1String("bluetooth") ||

@@ -66,9 +66,9 @@ public:
 
     // One connection carrying `bytes`; it ends once the printer has acknowledged them all. `port`
     // none means 9100; the host is read as LanAddress reads it, so a zero-padded address reaches the
-    // machine it names. Throws AppException: "TCP printer host is missing.", "TCP printer port is
-    // invalid.", the address's reason, a time-out, a printer that stopped taking the job, or the
-    // platform's socket error.
+    // machine it names, and an IPv6 literal with or without its brackets. Throws AppException: "TCP printer
+    // host is missing.", "TCP printer port is invalid.", the address's reason, a time-out, a printer that
+    // stopped taking the job, or the platform's socket error.
     QCoro::Task<void> send(QString host, std::optional<int> port, QByteArray bytes) const;
 
     // `copies` sends one after another, one connection each (at least one); the first failing copy
