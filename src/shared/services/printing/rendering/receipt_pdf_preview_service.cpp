@@ -4,6 +4,7 @@
 #include "core/utils/json_read.h"
 #include "features/payments/models/payment_method_codes.h"
 #include "shared/services/printing/documents/print_job_payloads.h"
+#include "shared/services/printing/documents/printer_paper.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/layouts/receipt_layout.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
@@ -127,7 +128,7 @@ Json ReceiptPdfPreviewService::resolvedSettings(const Json& store, const PosPrin
 
 double ReceiptPdfPreviewService::paperWidthMm(const Json& settings) {
     // The paper the print run rasters for, so that the preview shows the roll the receipt comes out on.
-    return ThermalReceiptRasterizer::paperForSettings(settings).millimetres;
+    return PrinterPaper::of(settings).millimetres;
 }
 
 Json ReceiptPdfPreviewService::sampleReceipt(const Json& store, const Json& user,

@@ -61,12 +61,8 @@ QByteArray EscPosDocument::bytesForCopy(int copyIndex) const {
     return bytes.left(bytes.size() - EscPosCommand::drawerPulse.size());
 }
 
-PrinterPaper ThermalReceiptRasterizer::paperForSettings(const Json& settings) {
-    return PrinterPaper::of(settings);
-}
-
 int ThermalReceiptRasterizer::rasterWidthForSettings(const Json& settings) {
-    return paperForSettings(settings).dots;
+    return PrinterPaper::of(settings).dots;
 }
 
 double ThermalReceiptRasterizer::fontScale(const Json& settings) {

@@ -67,9 +67,7 @@ public:
     // Width, type scale, box arrangement and logo placement of a job's page.
     static ReceiptPageOptions pageOptions(const QString& jobType, const Json& payload, const Json& settings);
 
-    // The paper a job's settings name and the dots printed across it (PrinterPaper::of).
-    static PrinterPaper paperForSettings(const Json& settings);
-    // The raster width in dots of `paperForSettings`.
+    // The raster width in dots of the paper a job's settings name (PrinterPaper::of).
     static int rasterWidthForSettings(const Json& settings);
     static double fontScale(const Json& settings);
     static QImage decodeImage(const QByteArray& bytes);

@@ -51,12 +51,8 @@ bool printerStopped(const std::exception& error) {
     return app && app->code() == TcpPrinterTransport::stoppedTakingCode();
 }
 
-// The same failure, known to have sent nothing (certain), or after part of the job went (uncertain).
-AppException asNotSent(const std::exception& error) {
-    const auto* app = dynamic_cast<const AppException*>(&error);
-    return AppException(exceptionText(error), app ? app->type() : AppExceptionType::unknown, std::nullopt,
-                        TcpPrinterTransport::notSentCode(), PrintFailure::of(error).details());
-}
+// The same failure, known to have been sent in part (uncertain): TcpPrinterTransport::asNotSent
+// makes one known to have sent nothing (certain).
 AppException asSentInPart(const std::exception& error) {
     return AppException(exceptionText(error), AppExceptionType::offline, std::nullopt, std::nullopt,
                         PrintFailure::of(error).details());
@@ -247,10 +243,7 @@ QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList as
         emit _events->leftUnknown(QList<LocalPrintJob>(recovered.begin(), recovered.end()));
 
     std::vector<LocalPrintJob> candidates = std::move(plan.pending);
-    const JobChange putBack = [](LocalPrintJob job) -> std::optional<LocalPrintJob> {
-        if (!requeueable(job, false)) return std::nullopt;
-        return resetForRetry(std::move(job));
-    };
+    const JobChange putBack = requeueing(false);
     for (const LocalPrintJob& failed : plan.failed)
         if (std::optional<LocalPrintJob> pending = co_await rewriteOnLane(lane, failed.id, putBack))
             candidates.push_back(std::move(*pending));
@@ -464,7 +457,7 @@ QCoro::Task<> PrintRun::send(LocalPrintJob job) {
         auto preparing = prepare(job, &uri, &uriText);
         document = co_await std::move(preparing);
     } catch (const std::exception& error) {
-        throw asNotSent(error); // nothing was sent while the job was made ready
+        throw TcpPrinterTransport::asNotSent(error); // nothing was sent while the job was made ready
     }
     const int copies = std::max(1, job.copyCount);
     for (int copy = 0; copy < copies; ++copy) {
@@ -515,7 +508,8 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
     if (uri.scheme == QLatin1String("tcp")) {
         const std::optional<PrinterHostPort> hostPort = PrinterHostPort::fromAuthority(uri.authority);
         if (!hostPort)
-            throw asNotSent(failure("Printer connection URI is invalid.", PrintFailure::addressInvalid));
+            throw TcpPrinterTransport::asNotSent(
+                failure("Printer connection URI is invalid.", PrintFailure::addressInvalid));
         std::optional<int> port;
         if (hostPort->portDigits) {
             const std::optional<qint64> value = hostPort->portValue();
@@ -561,7 +555,8 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
     try {
         std::rethrow_exception(state->error);
     } catch (const RawPrinterChannelMissingError& missing) {
-        throw asNotSent(missing); // no host program took the call: nothing reached the printer
+        throw TcpPrinterTransport::asNotSent(
+            missing); // no host program took the call: nothing reached the printer
     }
 }
 
@@ -591,6 +586,13 @@ bool PrintRun::requeueable(const LocalPrintJob& job, bool includeUncertain) {
            isAutomaticJob(job);
 }
 
+PrintRun::JobChange PrintRun::requeueing(bool includeUncertain) {
+    return [includeUncertain](LocalPrintJob job) -> std::optional<LocalPrintJob> {
+        if (!requeueable(job, includeUncertain)) return std::nullopt;
+        return resetForRetry(std::move(job));
+    };
+}
+
 QCoro::Task<int> PrintRun::recoverStalePrintingJobs(std::chrono::seconds staleAfter) {
     const UtcTime cutoff = _clock->now().addSeconds(-staleAfter.count());
     auto failing = failLeftPrinting(cutoff, true);
@@ -606,7 +608,7 @@ QCoro::Task<int> PrintRun::recoverJobsLeftByAStop() {
     if (left.empty()) co_return 0;
     PrintCutOffNotices notices(_store);
     co_await notices.keep(left);
-    auto failing = failLeftPrinting(std::nullopt, true);
+    auto failing = failLeft(left, std::nullopt, true);
     const std::vector<LocalPrintJob> recovered = co_await std::move(failing);
     // A job whose outcome a run wrote meanwhile was not cut off: nothing to tell of it.
     for (const LocalPrintJob& kept : left) {
@@ -624,6 +626,11 @@ QCoro::Task<std::vector<LocalPrintJob>> PrintRun::failLeftPrinting(std::optional
     std::vector<LocalPrintJob> left;
     for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::printing))
         if (leftBehind(job, cutoff)) left.push_back(std::move(job));
+    co_return co_await failLeft(std::move(left), cutoff, announce);
+}
+
+QCoro::Task<std::vector<LocalPrintJob>> PrintRun::failLeft(std::vector<LocalPrintJob> left,
+                                                           std::optional<UtcTime> cutoff, bool announce) {
     auto failing = changeOnTheirLanes(std::move(left), failingLeft(cutoff));
     std::vector<LocalPrintJob> recovered = co_await std::move(failing);
     if (announce && !recovered.empty())
@@ -650,13 +657,9 @@ QCoro::Task<std::vector<QString>> PrintRun::requeueFailed(bool includeUncertain)
     std::reverse(jobs.begin(), jobs.end()); // newest first
     std::erase_if(
         jobs, [includeUncertain](const LocalPrintJob& job) { return !requeueable(job, includeUncertain); });
-    auto requeueing = changeOnTheirLanes(
-        std::move(jobs), [includeUncertain](LocalPrintJob job) -> std::optional<LocalPrintJob> {
-            if (!requeueable(job, includeUncertain)) return std::nullopt;
-            return resetForRetry(std::move(job));
-        });
+    auto puttingBack = changeOnTheirLanes(std::move(jobs), requeueing(includeUncertain));
     std::vector<QString> reset;
-    for (const LocalPrintJob& job : co_await std::move(requeueing))
+    for (const LocalPrintJob& job : co_await std::move(puttingBack))
         reset.push_back(job.id);
     co_return reset;
 }

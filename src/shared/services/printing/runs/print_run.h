@@ -190,6 +190,8 @@ private:
     static JobChange failingLeft(std::optional<UtcTime> cutoff);
     // Failed automatic jobs that may go back to the queue by themselves (uncertain ones when asked).
     static bool requeueable(const LocalPrintJob& job, bool includeUncertain);
+    // Puts a job that is still requeueable back in the queue.
+    static JobChange requeueing(bool includeUncertain);
 
     // Reads the job, judges it and writes what `change` makes of it: one step, on no lane itself.
     QCoro::Task<std::optional<LocalPrintJob>> rewrite(QString id, JobChange change);
@@ -209,6 +211,9 @@ private:
     // Fails the printing jobs left behind (see leftBehind); they are announced as left unknown when
     // `announce` is set.
     QCoro::Task<std::vector<LocalPrintJob>> failLeftPrinting(std::optional<UtcTime> cutoff, bool announce);
+    // failLeftPrinting of jobs already read.
+    QCoro::Task<std::vector<LocalPrintJob>> failLeft(std::vector<LocalPrintJob> left,
+                                                     std::optional<UtcTime> cutoff, bool announce);
     // retryFailedJobs, giving the ids of the jobs put back, newest first.
     QCoro::Task<std::vector<QString>> requeueFailed(bool includeUncertain);
     // One run's part on one printer's lane.

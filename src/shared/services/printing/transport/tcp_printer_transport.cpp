@@ -37,9 +37,6 @@ AppException socketFailure(const QTcpSocket& socket) {
 AppException notSent(const QString& message, AppExceptionType type, const PrintFailure& failure) {
     return AppException(message, type, std::nullopt, TcpPrinterTransport::notSentCode(), failure.details());
 }
-AppException notSent(const AppException& error) {
-    return notSent(error.message(), error.type(), PrintFailure::of(error));
-}
 
 // The printer stopped taking the job after `taken` of its bytes: with none, nothing can have printed.
 AppException stoppedTaking(qint64 taken) {
@@ -72,6 +69,12 @@ QCoro::Task<void> waitUntil(QTcpSocket& socket, SocketWake& wake, QDeadlineTimer
 }
 
 } // namespace
+
+AppException TcpPrinterTransport::asNotSent(const std::exception& error) {
+    const auto* app = dynamic_cast<const AppException*>(&error);
+    return notSent(app ? app->message() : QString::fromUtf8(error.what()),
+                   app ? app->type() : AppExceptionType::unknown, PrintFailure::of(error));
+}
 
 QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes) const {
     host = host.trimmed();
@@ -118,7 +121,7 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
                 QStringLiteral("Connecting to the printer timed out."), PrintFailure::connectTimedOut);
         } catch (const AppException& error) {
             // Refused, unreachable or no answer: no connection, so not one byte was written.
-            throw notSent(error);
+            throw asNotSent(error);
         }
 
         hold.hold(socket.socketDescriptor());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/app_exception.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 
 #include <QByteArray>
@@ -54,6 +55,9 @@ public:
     // refused or unanswered connection, a printer that took none of the job): the printer cannot
     // have printed anything.
     static QString notSentCode() { return QStringLiteral("print_not_sent"); }
+    // `error` as a failure known to have sent nothing (with notSentCode): its words, type and
+    // PrintFailure kept.
+    static AppException asNotSent(const std::exception& error);
     // The code of a failure after the printer took part of the job and then stopped taking it: it
     // may have printed that part, and it takes nothing more for now.
     static QString stoppedTakingCode() { return QStringLiteral("print_printer_stopped"); }
