@@ -37,6 +37,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScroller>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QToolButton>
@@ -571,7 +572,11 @@ void DailyInventoryPage::selectResult(int row) {
     const bool sameProduct = _selected && _selected->id() == chosen.id() &&
                              _selected->selectedVariantId() == chosen.selectedVariantId();
     if (!sameProduct) {
-        _type->setCurrentIndex(_type->findData(InventoryAdjustment::stockCount));
+        {
+            // The form is refreshed below, for the product chosen.
+            const QSignalBlocker quiet(_type);
+            _type->setCurrentIndex(_type->findData(InventoryAdjustment::stockCount));
+        }
         _quantity->clear();
     }
     _selected = chosen;

@@ -185,13 +185,9 @@ SaleCheckout::SaleCheckout(Services services) : _services(std::move(services)) {
 }
 
 std::vector<PosPaymentMethod> SaleCheckout::listedMethods(const std::optional<PosBootstrap>& context) {
-    std::vector<PosPaymentMethod> listed;
-    if (context && context->paymentMethods.is_array()) {
-        for (const Json& entry : context->paymentMethods) {
-            PosPaymentMethod method = PosPaymentMethod::fromJson(entry);
-            if (method.isActive && !method.code.isEmpty()) listed.push_back(std::move(method));
-        }
-    }
+    std::vector<PosPaymentMethod> listed =
+        PosPaymentMethod::listOf(context ? context->paymentMethods : Json());
+    std::erase_if(listed, [](const PosPaymentMethod& method) { return !method.isActive; });
     if (listed.empty()) return PosPaymentMethod::systemFallback();
     return listed;
 }

@@ -107,7 +107,8 @@ PaymentKind kindOf(const QString& code, std::span<const PosPaymentMethod> regist
 bool countedWithCards(const QString& code, std::span<const PosPaymentMethod> registerMethods) {
     const QString key = groupingCode(code);
     if (const StandardPaymentMethod* method = standardOf(key)) return method->withCards;
-    return kindOf(key, registerMethods) == PaymentKind::card;
+    const PosPaymentMethod* own = registersOwn(key, registerMethods);
+    return own && own->kind == PaymentKind::card;
 }
 
 QStringList cardMethods(std::span<const PosPaymentMethod> registerMethods) {

@@ -30,9 +30,9 @@ AppException deviceHostInvalid() {
                         PosPaymentDevice::hostInvalid);
 }
 
-// The host of a typed address and the port it names, typed with the host or in the port field;
-// none when neither holds one.
-std::pair<QString, std::optional<int>> typedDeviceAddress(const QString& hostText, const QString& portText) {
+// A typed address as LanAddress reads it, when its host can be used: the host, the port it names
+// (typed with the host or in the port field; none when neither holds one) and the protocol typed.
+LanAddress::AddressReading typedDeviceAddress(const QString& hostText, const QString& portText) {
     // Digits typed on an Arabic keyboard are digits, and full stops of any script (the Arabic
     // separators, the Chinese and Japanese full stops) are dots: left as they are, the URL parser
     // would take them for an international name ("xn--...") or read the numbers its own way.
@@ -59,7 +59,7 @@ std::pair<QString, std::optional<int>> typedDeviceAddress(const QString& hostTex
     QUrl url;
     url.setHost(reading.host, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) throw deviceHostInvalid();
-    return {reading.host, reading.port};
+    return reading;
 }
 
 } // namespace
@@ -134,15 +134,15 @@ QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
 }
 
 PosPaymentDevice::Address PosPaymentDevice::readAddress(const QString& hostText, const QString& portText) {
-    const auto [host, port] = typedDeviceAddress(hostText, portText);
-    if (!port)
+    const LanAddress::AddressReading reading = typedDeviceAddress(hostText, portText);
+    if (!reading.port)
         throw AppException(TableText{screenKey("paymentDevicePortInvalid")}, AppExceptionType::validation,
                            std::nullopt, portInvalid);
-    return {host, *port};
+    return {reading.host, *reading.port, reading.scheme};
 }
 
 QString PosPaymentDevice::normalizeHost(const QString& text) {
-    return typedDeviceAddress(text, QString()).first;
+    return typedDeviceAddress(text, QString()).host;
 }
 
 QString PosPaymentDevice::normalizeBasePath(const QString& text) {

@@ -44,6 +44,7 @@ struct PosPaymentDevice {
     struct Address {
         QString host; // an IPv6 literal in its brackets
         int port = 0;
+        QString scheme; // the protocol typed with the host, in lower case; empty when none is
     };
     static Address readAddress(const QString& hostText, const QString& portText);
     // The host part of a typed address, read as readAddress reads it; a port is not required.

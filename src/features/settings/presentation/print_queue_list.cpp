@@ -388,7 +388,8 @@ void PrintQueueList::fitRows() {
 
 void PrintQueueList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fitRows();
+    // A row's height follows the width alone: the list growing to fit its rows fits nothing anew.
+    if (event->size().width() != event->oldSize().width()) fitRows();
 }
 
 QRect PrintQueueList::actionRect(int row, PrintQueueAction action) const {

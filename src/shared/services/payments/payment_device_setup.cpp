@@ -3,7 +3,6 @@
 #include "core/errors/app_exception.h"
 #include "core/localization/translation_table.h"
 #include "core/utils/ascii_digits.h"
-#include "core/utils/lan_address.h"
 
 namespace tpos {
 
@@ -42,7 +41,7 @@ PosPaymentDevice::Address PaymentDeviceDraft::address() const {
     const PosPaymentDevice::Address reached = PosPaymentDevice::readAddress(host, portText);
     // An address copied whole names its protocol: the one chosen, or both are named, so a device
     // is never reached in clear (or over TLS) against what was typed without a word.
-    const QString typed = LanAddress::readAddress(host).scheme;
+    const QString& typed = reached.scheme;
     const QString chosen = scheme.trimmed().toLower();
     if (!typed.isEmpty() && typed != chosen) {
         throw AppException(
