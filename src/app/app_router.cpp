@@ -196,8 +196,7 @@ QWidget* syncStatusPage(const RouteMatch&, QWidget* parent) {
 QWidget* paymentDevicesPage(const RouteMatch& match, QWidget* parent) {
     ProviderContainer& container = routeContainer(parent);
     PaymentDevicesPage::Services services{container.read(paymentDeviceServiceProvider),
-                                          container.read(paymentDeviceDiscoveryServiceProvider),
-                                          container.read(posBootstrapControllerProvider)};
+                                          container.read(paymentDeviceDiscoveryServiceProvider)};
     return new PaymentDevicesPage(
         std::move(services), match.queryParameter(RoutePaths::sourceParameter) == RoutePaths::fromSidebar,
         parent);

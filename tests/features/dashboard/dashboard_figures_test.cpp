@@ -67,6 +67,12 @@ TEST(DashboardFigures, FiguresOfTheShiftsInvoices) {
          {invoice(3000, 0, {{" Other ", 1000}, {"CARD", 1000}, {"knet", 1000}})},
          {3000, 1, 0, 3000, 0}},
         {"a custom method counts in sales only", {invoice(2000, 0, {{"talabat", 2000}})}, {2000, 1, 0, 0, 0}},
+        {"the code older sales stored for KNET is none of the figures' codes: sales only",
+         {invoice(2000, 0, {{"knet_manual", 2000}})},
+         {2000, 1, 0, 0, 0}},
+        {"KNET, and card with other, are two shares each rounded on its own",
+         {invoice(4, 2, {{"cash", 2}, {"knet", 1}, {"card", 1}})},
+         {2, 1, 1, 2, 0}},
         {"a zero invoice", {invoice(0, 0, {{"cash", 0}})}, {0, 1, 0, 0, 0}},
         {"shares of thirds",
          {invoice(1000, 0, {{"cash", 333}, {"knet", 333}, {"card", 334}})},
@@ -77,20 +83,6 @@ TEST(DashboardFigures, FiguresOfTheShiftsInvoices) {
         data.invoices = c.invoices;
         EXPECT_EQ(DashboardFigures::of(data), c.expected) << c.why;
     }
-}
-
-// The register's own methods count by the kind their records give: a card method that the
-// back-office added with KNET and card, a cash one with cash, any other in sales only.
-TEST(DashboardFigures, ARegistersOwnMethodsCountByTheirKind) {
-    DashboardData data;
-    data.methods = PosPaymentMethod::listOf(Json::parse(R"([
-        {"code": "bank_card", "name_en": "Bank card", "kind": "card"},
-        {"code": "cash_usd", "name_en": "Dollars", "is_cash": true},
-        {"code": "talabat", "name_en": "Talabat"}])"));
-    data.invoices = {
-        invoice(6000, 0, {{"bank_card", 3000}, {"cash_usd", 1000}, {"talabat", 1000}, {"knet", 1000}}),
-        invoice(2000, 0, {{"knet_manual", 2000}})};
-    EXPECT_EQ(DashboardFigures::of(data), (DashboardFigures{8000, 2, 1000, 6000, 0}));
 }
 
 // Large sales are counted exactly; a figure whose sum leaves the range of fils has no value (the
@@ -137,8 +129,7 @@ TEST(DashboardFigures, PendingOperationsArePendingAndFailedEntries) {
 }
 
 // The data holder over a real store: the invoices of the shift the shift state names, open or
-// closed, none without a shift id, counted with the register's own methods; computed again when
-// the shift changes.
+// closed, none without a shift id; computed again when the shift changes.
 TEST(DashboardDataController, ReadsTheInvoicesOfTheCurrentShiftAndFollowsTheShift) {
     auto store = std::make_shared<MemoryOfflineStore>();
     auto invoices = std::make_shared<PosInvoiceLocalRepository>(store);
@@ -154,10 +145,7 @@ TEST(DashboardDataController, ReadsTheInvoicesOfTheCurrentShiftAndFollowsTheShif
     save("c", invoice(500, 0, {{"bank_card", 500}}, PosInvoiceStatus::paid, "8"));
     await(queue->enqueue(QStringLiteral("pos_invoice"), QStringLiteral("a"), QStringLiteral("create"),
                          Json::object(), QStringLiteral("pos_invoice:create:a")));
-    const auto registerMethods = [] {
-        return PosPaymentMethod::listOf(Json::parse(R"([{"code": "bank_card", "kind": "card"}])"));
-    };
-    DashboardDataController data({invoices, queue, shift, nullptr, registerMethods});
+    DashboardDataController data({invoices, queue, shift, nullptr});
     const auto figures = [&] {
         EXPECT_TRUE(waitUntil([&] { return data.state().kind() == DashboardDataState::Kind::data; }));
         return DashboardFigures::of(*data.state().value());
@@ -180,7 +168,7 @@ TEST(DashboardDataController, ReadsTheInvoicesOfTheCurrentShiftAndFollowsTheShif
         return data.state().hasValue() && data.state().value()->invoices.size() == 2 &&
                data.state().value()->invoices[0].shiftId == QLatin1String("8");
     })) << "the shift changed: computed again";
-    EXPECT_EQ(figures().knetAndCardFils, 3000) << "KNET and the register's own card method";
+    EXPECT_EQ(figures(), (DashboardFigures{3000, 2, 0, 2500, 1})) << "a store's own method in sales only";
     setShift("7", true);
     EXPECT_TRUE(waitUntil([&] {
         return data.state().hasValue() && !data.state().value()->invoices.empty() &&

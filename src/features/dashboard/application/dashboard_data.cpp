@@ -7,7 +7,6 @@
 #include "features/invoices/application/pos_invoice_controller.h"
 #include "features/invoices/data/pos_invoice_local_repository.h"
 #include "features/payments/models/payment_method_codes.h"
-#include "features/register/application/pos_bootstrap_controller.h"
 #include "features/shift/application/shift_status_controller.h"
 #include "features/sync/data/sync_service.h"
 
@@ -18,29 +17,21 @@ namespace tpos {
 
 const Provider<DashboardDataController> dashboardDataProvider{
     "dashboardData", [](ProviderContainer& container) {
-        // The register context is read when the figures are computed, not when the controller is built.
-        ProviderContainer* scope = &container;
         DashboardDataController::Sources sources{
             container.read(posInvoiceLocalRepositoryProvider), container.read(offlineQueueProvider),
-            container.read(shiftStatusControllerProvider), container.read(posInvoiceControllerProvider),
-            [scope] {
-                const std::optional<PosBootstrap>& context =
-                    scope->read(posBootstrapControllerProvider)->state().value();
-                return context ? PosPaymentMethod::listOf(context->paymentMethods)
-                               : std::vector<PosPaymentMethod>();
-            }};
+            container.read(shiftStatusControllerProvider), container.read(posInvoiceControllerProvider)};
         auto controller = std::make_shared<DashboardDataController>(std::move(sources));
         DashboardDataController::followSync(controller, *container.read(syncServiceProvider));
         controller->invalidate();
         return controller;
     }};
 
-std::optional<Fils> DashboardFigures::netPaymentFils(const PosInvoice& invoice,
-                                                     const std::function<bool(const QString&)>& counted) {
+std::optional<Fils> DashboardFigures::netPaymentFils(const PosInvoice& invoice, const QStringList& methods) {
     if (invoice.totalFils < 1 || invoice.status == PosInvoiceStatus::voided) return 0;
     std::optional<Fils> paid = 0;
     for (const PosPayment& payment : invoice.payments) {
-        if (counted(payment.method)) paid = FilsArithmetic::checkedAdd(paid, payment.amountFils);
+        if (methods.contains(payment.method.trimmed().toLower()))
+            paid = FilsArithmetic::checkedAdd(paid, payment.amountFils);
     }
     if (!paid) return std::nullopt;
     return FilsArithmetic::checkedShare(invoice.netSaleFils(), *paid, invoice.totalFils);
@@ -48,18 +39,17 @@ std::optional<Fils> DashboardFigures::netPaymentFils(const PosInvoice& invoice,
 
 DashboardFigures DashboardFigures::of(const DashboardData& data) {
     using namespace FilsArithmetic;
-    const auto cash = [&data](const QString& code) {
-        return PaymentMethods::kindOf(code, data.methods) == PaymentKind::cash;
-    };
-    const auto cards = [&data](const QString& code) {
-        return PaymentMethods::countedWithCards(code, data.methods);
-    };
+    static const QStringList cash{PaymentMethodCode::cash};
+    static const QStringList knet{PaymentMethodCode::knet};
+    static const QStringList card{PaymentMethodCode::card, PaymentMethodCode::other};
     DashboardFigures figures;
     for (const PosInvoice& invoice : data.invoices) {
         figures.shiftSalesFils = checkedAdd(figures.shiftSalesFils, invoice.netSaleFils());
         ++figures.invoiceCount;
         figures.cashFils = checkedAdd(figures.cashFils, netPaymentFils(invoice, cash));
-        figures.knetAndCardFils = checkedAdd(figures.knetAndCardFils, netPaymentFils(invoice, cards));
+        figures.knetAndCardFils =
+            checkedAdd(figures.knetAndCardFils,
+                       checkedAdd(netPaymentFils(invoice, knet), netPaymentFils(invoice, card)));
     }
     for (const OfflineQueueEntry& entry : data.queue) {
         if (entry.status == SyncStatus::pending || entry.status == SyncStatus::failed)
@@ -71,13 +61,11 @@ DashboardFigures DashboardFigures::of(const DashboardData& data) {
 namespace {
 
 QCoro::Task<DashboardData> readDashboardData(std::shared_ptr<PosInvoiceLocalRepository> invoices,
-                                             std::shared_ptr<OfflineQueue> queue, ShiftState shift,
-                                             std::vector<PosPaymentMethod> methods) {
+                                             std::shared_ptr<OfflineQueue> queue, ShiftState shift) {
     auto readingInvoices = invoices->all();
     std::vector<PosInvoice> all = co_await std::move(readingInvoices);
     auto readingQueue = queue->all();
     DashboardData data;
-    data.methods = std::move(methods);
     data.queue = co_await std::move(readingQueue);
     // The shift's sales by its id or by the local id it was opened under offline.
     for (PosInvoice& invoice : all) {
@@ -116,9 +104,7 @@ QCoro::Task<> DashboardDataController::compute() {
     std::optional<DashboardData> data;
     QString failure;
     try {
-        auto reading =
-            readDashboardData(_s.invoices, _s.queue, _s.shift->state(),
-                              _s.registerMethods ? _s.registerMethods() : std::vector<PosPaymentMethod>());
+        auto reading = readDashboardData(_s.invoices, _s.queue, _s.shift->state());
         data = co_await std::move(reading);
     } catch (const std::exception& error) {
         failure = errorDisplayText(error);

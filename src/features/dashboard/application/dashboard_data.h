@@ -6,10 +6,8 @@
 #include "core/utils/provider_container.h"
 #include "core/utils/state_notifier.h"
 #include "features/invoices/models/pos_invoice.h"
-#include "features/payments/models/pos_payment_method.h"
 
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <qcorotask.h>
 #include <vector>
@@ -23,12 +21,10 @@ class ShiftStatusController;
 class SyncService;
 
 // What the dashboard counts: the invoices of the current shift stored on this terminal and every
-// entry of the outbound queue, with the register's own payment methods that tell how a store's own
-// method is counted. Never the server's figures.
+// entry of the outbound queue. Never the server's figures.
 struct DashboardData {
     std::vector<PosInvoice> invoices;
     std::vector<OfflineQueueEntry> queue;
-    std::vector<PosPaymentMethod> methods; // the register context's (PosPaymentMethod::listOf)
 };
 
 // The dashboard's four figures and its pending-operations number. A money figure whose sum leaves
@@ -42,14 +38,15 @@ struct DashboardFigures {
 
     bool operator==(const DashboardFigures&) const = default;
 
-    // Cash is what was paid by a method of the kind cash, "KNET / Card" what was paid by a method
-    // counted with the cards (PaymentMethods, with the register's own methods).
+    // Cash is the share paid as "cash"; "KNET / Card" the share paid as "knet" plus the share paid as
+    // "card" or "other", each rounded on its own. Codes are compared as stored, trimmed and in lower
+    // case: any other code (a store's own method, the "knet_manual" of older sales) counts in the
+    // shift's sales and in no payment figure.
     static DashboardFigures of(const DashboardData& data);
-    // The part of the net amount (PosInvoice::netSaleFils) paid by the methods `counted` takes (it is
-    // given each line's method code), in proportion to the payment lines, rounded to the nearest fils
-    // with halves away from zero; none when the payments' sum or the share leaves the range.
-    static std::optional<Fils> netPaymentFils(const PosInvoice& invoice,
-                                              const std::function<bool(const QString&)>& counted);
+    // The part of the net amount (PosInvoice::netSaleFils) paid by the given method codes (lower case), in
+    // proportion to the payment lines, rounded to the nearest fils with halves away from zero; none
+    // when the payments' sum or the share leaves the range.
+    static std::optional<Fils> netPaymentFils(const PosInvoice& invoice, const QStringList& methods);
 };
 
 using DashboardDataState = AsyncValue<DashboardData>;
@@ -65,8 +62,6 @@ public:
         std::shared_ptr<OfflineQueue> queue;
         std::shared_ptr<ShiftStatusController> shift;
         std::shared_ptr<PosInvoiceController> invoiceEvents; // optional
-        // The register context's payment methods at the time of a computation; optional.
-        std::function<std::vector<PosPaymentMethod>()> registerMethods;
     };
 
     explicit DashboardDataController(Sources sources);

@@ -53,9 +53,10 @@ std::optional<QString> nonBlank(const QString& text) {
     return text;
 }
 
-// A card method, the table's or one of the register's own, is charged on the terminal linked to it.
-bool chargedOnTerminal(const QString& method, const std::vector<PosPaymentMethod>& registerMethods) {
-    return PaymentMethods::kindOf(method, registerMethods) == PaymentKind::card;
+// A line of any method but cash and "other" asks for the terminal linked to its method; only KNET and
+// card can be linked to one (PosPaymentDevice), so a store's own method finds none.
+bool chargedOnTerminal(const QString& method) {
+    return method != PaymentMethodCode::cash && method != PaymentMethodCode::other;
 }
 
 // "KNET 7.500 KWD (T-1), Visa 5.000 KWD": what the cashier checks on the terminal, the amounts in
@@ -422,10 +423,9 @@ QCoro::Task<PaymentCapture> SaleCheckout::chargeLinkedLines(PaymentCapture captu
         PosPaymentDevice device;
     };
     std::vector<Linked> linked;
-    const std::vector<PosPaymentMethod> registerMethods = listedMethods(_services.registerContext());
     for (std::size_t i = 0; i < capture.payments.size(); ++i) {
         const PosPayment& line = capture.payments[i];
-        if (!chargedOnTerminal(line.method, registerMethods)) continue;
+        if (!chargedOnTerminal(line.method)) continue;
         auto finding = _services.cards->terminalFor(line.method);
         const std::optional<PosPaymentDevice> device = co_await std::move(finding);
         if (!device) continue;

@@ -2,8 +2,6 @@
 
 #include "core/localization/app_localizations.h"
 #include "core/localization/translation_table.h"
-#include "features/payments/models/payment_state_machine.h"
-#include "features/payments/models/pos_payment_method.h"
 
 #include <array>
 
@@ -11,16 +9,16 @@ namespace tpos::PaymentMethods {
 
 std::span<const StandardPaymentMethod> standard() {
     static const std::array<StandardPaymentMethod, 5> table{{
-        {PaymentMethodCode::cash, PaymentKind::cash, "cash", screenKey("paperPaymentCash"), true, true, false,
+        {PaymentMethodCode::cash, PaymentKind::cash, "cash", screenKey("paperPaymentCash"), true, true,
          nullptr},
-        {PaymentMethodCode::knet, PaymentKind::card, "knet", screenKey("paperPaymentKnet"), true, true, true,
+        {PaymentMethodCode::knet, PaymentKind::card, "knet", screenKey("paperPaymentKnet"), true, true,
          "knet_manual"},
-        {PaymentMethodCode::card, PaymentKind::card, "card", screenKey("paperPaymentCard"), true, true, true,
+        {PaymentMethodCode::card, PaymentKind::card, "card", screenKey("paperPaymentCard"), true, true,
          "card_manual"},
         {PaymentMethodCode::other, PaymentKind::other, "otherPayment", screenKey("paperPaymentOther"), false,
-         true, true, nullptr},
+         true, nullptr},
         {PaymentMethodCode::mixed, PaymentKind::mixed, "mixedPayment", screenKey("paperPaymentMixed"), false,
-         false, false, nullptr},
+         false, nullptr},
     }};
     return table;
 }
@@ -40,6 +38,14 @@ bool isStandard(const QString& code) {
 PaymentKind kindOf(const QString& code) {
     const StandardPaymentMethod* method = standardOf(code);
     return method ? method->kind : PaymentKind::other;
+}
+
+QStringList terminalMethods() {
+    QStringList codes;
+    for (const StandardPaymentMethod& method : standard()) {
+        if (method.kind == PaymentKind::card) codes << method.code;
+    }
+    return codes;
 }
 
 QString nameOf(const QString& code, const QString& languageCode) {
@@ -77,62 +83,6 @@ QString groupingCode(const QString& code) {
         if (method.olderCode && key == QLatin1String(method.olderCode)) return method.code;
     }
     return key;
-}
-
-namespace {
-
-// The code a sale of a register's method carries: its record's code as a tender line reads it
-// ("Apple Pay" is sold as "apple_pay", "visa" as "card").
-QString soldAs(const PosPaymentMethod& method) {
-    return PaymentStateMachine::normalizeMethod(method.code);
-}
-
-// The register's own method of a code (groupingCode's), or nullptr.
-const PosPaymentMethod* registersOwn(const QString& key, std::span<const PosPaymentMethod> registerMethods) {
-    for (const PosPaymentMethod& method : registerMethods) {
-        if (soldAs(method) == key) return &method;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-PaymentKind kindOf(const QString& code, std::span<const PosPaymentMethod> registerMethods) {
-    const QString key = groupingCode(code);
-    if (const StandardPaymentMethod* method = standardOf(key)) return method->kind;
-    const PosPaymentMethod* own = registersOwn(key, registerMethods);
-    return own ? own->kind : PaymentKind::other;
-}
-
-bool countedWithCards(const QString& code, std::span<const PosPaymentMethod> registerMethods) {
-    const QString key = groupingCode(code);
-    if (const StandardPaymentMethod* method = standardOf(key)) return method->withCards;
-    const PosPaymentMethod* own = registersOwn(key, registerMethods);
-    return own && own->kind == PaymentKind::card;
-}
-
-QStringList cardMethods(std::span<const PosPaymentMethod> registerMethods) {
-    QStringList codes;
-    for (const StandardPaymentMethod& method : standard()) {
-        if (method.kind == PaymentKind::card) codes << method.code;
-    }
-    // A method sold under a standard code ("visa" is card, "apple-pay" other) is taken as that one.
-    for (const PosPaymentMethod& method : registerMethods) {
-        const QString code = soldAs(method);
-        if (method.isActive && method.kind == PaymentKind::card && !isStandard(code) && !codes.contains(code))
-            codes << code;
-    }
-    return codes;
-}
-
-QString nameOf(const QString& code, const QString& languageCode,
-               std::span<const PosPaymentMethod> registerMethods) {
-    if (isStandard(code)) return nameOf(code, languageCode);
-    if (const PosPaymentMethod* own = registersOwn(groupingCode(code), registerMethods)) {
-        const QString name = (languageCode == QLatin1String("ar") ? own->nameAr : own->nameEn).trimmed();
-        if (!name.isEmpty()) return name;
-    }
-    return code;
 }
 
 } // namespace tpos::PaymentMethods

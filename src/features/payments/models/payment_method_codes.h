@@ -6,8 +6,6 @@
 
 namespace tpos {
 
-struct PosPaymentMethod;
-
 // The payment-method vocabulary stored on invoices and payments, sent to the server and printed.
 // Any other code of 1 to 50 characters from a-z, 0-9 and "_" is a store's own method, kept as it is.
 namespace PaymentMethodCode {
@@ -34,19 +32,16 @@ struct StandardPaymentMethod {
     bool system;
     // One of the choices of a payment-method change after the sale (cash, KNET, card, other).
     bool changeChoice;
-    // Counted with the card methods where figures set cash apart from cards (the dashboard's
-    // "KNET / Card"): KNET and card, and "other", money that did not go into the drawer.
-    bool withCards;
-    // The code older sales stored for the method ("knet_manual"), counted as the method; or null.
+    // The code older sales stored for the method ("knet_manual"), grouped under the method where
+    // the shift's figures are grouped by method (groupingCode); or null.
     const char* olderCode;
 };
 
 // The one table of the standard methods. Every reader names, groups and offers them through it, so
 // a sale rung up in Arabic and one in English are the same method wherever they are counted: group
-// and compare by code (or kind), never by the name a tender line carries. A register's own methods
-// (the register context's list, PosPaymentMethod) are read beside the table, each of the kind its
-// record gives: a card method that the back-office adds is taken on a terminal and counted with the
-// cards as KNET is.
+// and compare by code (or kind), never by the name a tender line carries. A store's own method (a
+// code the table does not hold) is of the kind `other`: named by its record or the sale's label,
+// never taken on a terminal, and in none of the dashboard's payment figures.
 namespace PaymentMethods {
 // cash, KNET, card, other, mixed, in that order.
 std::span<const StandardPaymentMethod> standard();
@@ -54,11 +49,15 @@ std::span<const StandardPaymentMethod> standard();
 const StandardPaymentMethod* standardOf(const QString& code);
 // Whether the code is one of the standard methods.
 bool isStandard(const QString& code);
-// The code a stored line is counted under: trimmed and in lower case, a blank one "other", a code
-// older sales stored for a standard method that method's ("knet_manual" is "knet").
+// The code the shift's figures group a stored line under (ShiftCloseReport): trimmed and in lower
+// case, a blank one "other", a code older sales stored for a standard method that method's
+// ("knet_manual" is "knet").
 QString groupingCode(const QString& code);
 // The kind of a code; a store's own method is `other`.
 PaymentKind kindOf(const QString& code);
+// The codes a payment device (a card terminal) may take, in the table's order: "knet" and "card",
+// the methods of the kind `card`. A device keeps no other code.
+QStringList terminalMethods();
 // A method's name on a screen in a language ("ar", "en"): a standard method's from the table, any
 // other code as it is (callers show the name the sale recorded for it first).
 QString nameOf(const QString& code, const QString& languageCode);
@@ -70,22 +69,6 @@ QString paperNameOf(const QString& code, const QString& languageCode);
 // other script is not shown (the method's own name in that language is), so an English screen or
 // receipt never shows "نقدي" for cash. A store's own method keeps its label: it has no other name.
 bool storedLabelFits(const QString& code, const QString& label, const QString& languageCode);
-
-// With the register's own methods (its register context's list, active or not):
-// the kind of a code (groupingCode's): a standard method's from the table, a register's own
-// method's from its record, `other` for a code neither knows.
-PaymentKind kindOf(const QString& code, std::span<const PosPaymentMethod> registerMethods);
-// Whether a code is counted with the card methods: the table says so for a standard method, and a
-// register's own method of the kind card is.
-bool countedWithCards(const QString& code, std::span<const PosPaymentMethod> registerMethods);
-// The card methods a terminal can take, each by the code its sales carry (a register's method is
-// known by its record's code as a tender line reads it, PaymentStateMachine::normalizeMethod: "Apple
-// Pay" is "apple_pay"): the table's, then the register's own active card methods in their order.
-QStringList cardMethods(std::span<const PosPaymentMethod> registerMethods);
-// A method's name on a screen: a standard method's from the table, a register's own method's from
-// its record (the name of the language when it has one), any other code as it is.
-QString nameOf(const QString& code, const QString& languageCode,
-               std::span<const PosPaymentMethod> registerMethods);
 } // namespace PaymentMethods
 
 } // namespace tpos

@@ -6,7 +6,6 @@
 #include "core/utils/json_read.h"
 #include "core/utils/lan_address.h"
 #include "features/payments/models/payment_method_codes.h"
-#include "features/payments/models/payment_state_machine.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -123,12 +122,10 @@ bool PosPaymentDevice::supports(const QString& method) const {
 
 QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
     QSet<QString> kept;
+    const QStringList taken = PaymentMethods::terminalMethods();
     for (const QString& method : methods) {
         const QString code = method.trimmed().toLower();
-        // Another name of a method ("visa" is card) is not its code, and a line never carries it.
-        if (PaymentStateMachine::normalizeMethod(code) != code) continue;
-        const StandardPaymentMethod* standard = PaymentMethods::standardOf(code);
-        if (!standard || standard->kind == PaymentKind::card) kept.insert(code);
+        if (taken.contains(code)) kept.insert(code);
     }
     return kept;
 }

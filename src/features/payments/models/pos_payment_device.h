@@ -20,7 +20,7 @@ struct PosPaymentDevice {
     QString scheme = QStringLiteral("http");
     QString basePath = QStringLiteral("/v1");
     std::optional<QString> apiToken;
-    QSet<QString> paymentMethods; // card methods: "knet", "card" and a register's own ("bank_card")
+    QSet<QString> paymentMethods; // only the card methods ("knet" and "card")
     QString source = QStringLiteral("local");
     bool isActive = true;
 
@@ -31,10 +31,9 @@ struct PosPaymentDevice {
     QUrl uri(const QString& path) const;
     bool supports(const QString& method) const;
 
-    // Only card methods can be linked to a terminal: the table's, and a register's own method codes
-    // (which of them are card methods the register context tells: the payment-devices page offers
-    // those, and the checkout charges a line on a terminal only for a card method). Codes in lower
-    // case; other names of a method ("visa") and the standard methods of other kinds are left out.
+    // Only the codes a terminal takes (PaymentMethods::terminalMethods: "knet" and "card") can be
+    // linked to one, each trimmed and in lower case; any other code is left out, another name of a
+    // method ("visa") and a store's own method alike.
     static QSet<QString> linkableMethods(const QSet<QString>& methods);
     // The host and port of the address typed on the payment-device page: the host field as typed (a
     // bridge's address is often copied whole, with its scheme, port and path) and the port field

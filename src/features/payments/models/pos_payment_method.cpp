@@ -34,16 +34,6 @@ PosPaymentMethod PosPaymentMethod::fromJson(const Json& json) {
     method.isCash = isTrue(json, "is_cash") || (exactly && standard->kind == PaymentKind::cash);
     method.isSystem = isTrue(json, "is_system") || (exactly && standard->system);
     method.isActive = !isFalse(json, "is_active");
-    if (standard) {
-        method.kind = standard->kind;
-    } else {
-        const Json* kind = RegisterJson::pick(json, {"kind"});
-        const QString said = kind ? RegisterJson::rawTextOrEmpty(kind).trimmed().toLower() : QString();
-        if (said == QLatin1String("card"))
-            method.kind = PaymentKind::card;
-        else if (said == QLatin1String("cash") || (said.isEmpty() && method.isCash))
-            method.kind = PaymentKind::cash;
-    }
     return method;
 }
 
@@ -67,7 +57,6 @@ std::vector<PosPaymentMethod> PosPaymentMethod::systemFallback() {
         method.nameEn = PaymentMethods::nameOf(standard.code, QStringLiteral("en"));
         method.isCash = standard.kind == PaymentKind::cash;
         method.isSystem = true;
-        method.kind = standard.kind;
         methods.push_back(std::move(method));
     }
     return methods;

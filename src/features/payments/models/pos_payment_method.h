@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/utils/json.h"
-#include "features/payments/models/payment_method_codes.h"
 
 #include <QString>
 #include <optional>
@@ -19,16 +18,12 @@ struct PosPaymentMethod {
     bool isCash = false;
     bool isSystem = false;
     bool isActive = true;
-    // A standard code's kind from the table of methods; a store's own method's from its record's
-    // "kind" ("cash", "card", "other", any letter case), else cash when it is cash, else other.
-    PaymentKind kind = PaymentKind::other;
 
     static PosPaymentMethod fromJson(const Json& json);
     // The three system methods the screens offer when the register context lists none, named as
     // every screen names them (PaymentMethods).
     static std::vector<PosPaymentMethod> systemFallback();
-    // Every method of the register context's list that has a code, active or not, in stored order:
-    // what the readers of PaymentMethods know a register's own methods by.
+    // Every method of the register context's list that has a code, active or not, in stored order.
     static std::vector<PosPaymentMethod> listOf(const Json& paymentMethods);
 };
 

@@ -6,7 +6,6 @@
 #include "core/utils/lan_address.h"
 #include "features/payments/models/payment_method_codes.h"
 #include "features/payments/presentation/payment_devices_texts.h"
-#include "features/register/application/pos_bootstrap_controller.h"
 #include "shared/ui/router/page_guard.h"
 #include "shared/ui/theme/app_theme.h"
 #include "shared/ui/widgets/app_badge.h"
@@ -135,12 +134,6 @@ void PaymentDevicesPage::start(const QString& what, std::function<QCoro::Task<>(
     runDetached(what, std::move(action));
 }
 
-std::vector<PosPaymentMethod> PaymentDevicesPage::registerMethods() const {
-    if (!_s.context) return {};
-    const std::optional<PosBootstrap>& context = _s.context->state().value();
-    return context ? PosPaymentMethod::listOf(context->paymentMethods) : std::vector<PosPaymentMethod>();
-}
-
 bool PaymentDevicesPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched != _column->parentWidget() || event->type() != QEvent::Resize)
         return QWidget::eventFilter(watched, event);
@@ -225,7 +218,7 @@ QCoro::Task<> PaymentDevicesPage::add(std::optional<PosPaymentDevice> existing,
     auto setup = std::make_shared<PaymentDeviceSetup>(_s.devices);
     auto* dialog =
         new PaymentDeviceDialog(initial, existing ? std::optional<QString>(existing->id) : std::nullopt,
-                                existing.has_value(), setup, this, registerMethods());
+                                existing.has_value(), setup, this);
     const std::shared_ptr<std::optional<PaymentDeviceDraft>> result = dialog->resultHolder();
     const int code = co_await awaitDialog(dialog);
     if (!guard || code != AppDialog::Accepted || !*result) co_return;
@@ -479,9 +472,8 @@ QWidget* PaymentDevicesPage::deviceCard(const PosPaymentDevice& device, int card
     chips->setSpacing(6);
     QStringList methods(device.paymentMethods.begin(), device.paymentMethods.end());
     methods.sort();
-    const std::vector<PosPaymentMethod> own = registerMethods();
     for (const QString& method : methods) {
-        chips->addWidget(new AppBadge(PaymentMethods::nameOf(method, texts.languageCode(), own),
+        chips->addWidget(new AppBadge(PaymentMethods::nameOf(method, texts.languageCode()),
                                       AppTheme::color(AppTheme::Tone::primary), std::nullopt, body));
     }
     if (methods.isEmpty())
@@ -532,7 +524,7 @@ QCoro::Task<bool> confirmTokenOverHttp(QWidget* context, PaymentDeviceDraft draf
 
 PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::optional<QString> editedId,
                                          bool editing, std::shared_ptr<PaymentDeviceSetup> setup,
-                                         QWidget* context, std::vector<PosPaymentMethod> registerMethods)
+                                         QWidget* context)
     : AppDialog(editing ? PaymentDevicesTexts(context).dialogEdit()
                         : PaymentDevicesTexts(context).dialogAdd(),
                 context),
@@ -549,7 +541,7 @@ PaymentDeviceDialog::PaymentDeviceDialog(PaymentDeviceDraft initial, std::option
     content->setSpacing(6);
     addConnectionFields(texts, initial, content, start);
     addAuthorityField(texts, initial, content, start);
-    addMethodChoice(texts, initial, registerMethods, content, start);
+    addMethodChoice(texts, initial, content, start);
 
     QTimer::singleShot(0, _name, [name = _name] { name->setFocus(Qt::OtherFocusReason); });
     addButtons(texts, shared);
@@ -636,32 +628,21 @@ void PaymentDeviceDialog::addAuthorityField(const PaymentDevicesTexts& texts,
 
 // The payment methods the device serves, then where the connection test's result shows.
 void PaymentDeviceDialog::addMethodChoice(const PaymentDevicesTexts& texts, const PaymentDeviceDraft& initial,
-                                          const std::vector<PosPaymentMethod>& registerMethods,
                                           QVBoxLayout* content, Qt::Alignment start) {
     content->addWidget(PageParts::heading(texts.linkedMethods(), this, AppTheme::TextRole::body));
-    // Every card method, and any method the device serves that the register no longer lists as
-    // one, so an edit never drops it without the box being unticked.
-    QStringList offered = PaymentMethods::cardMethods(registerMethods);
-    QStringList served(initial.methods.begin(), initial.methods.end());
-    served.sort();
-    for (const QString& method : served) {
-        if (!offered.contains(method)) offered << method;
-    }
-    auto* boxes = new QGridLayout;
-    boxes->setHorizontalSpacing(16);
-    constexpr int boxesPerRow = 3;
-    for (const QString& method : offered) {
-        auto* box =
-            new QCheckBox(PaymentMethods::nameOf(method, texts.languageCode(), registerMethods), this);
+    // The methods a terminal takes: KNET and card.
+    auto* boxes = new QHBoxLayout;
+    boxes->setSpacing(16);
+    for (const QString& method : PaymentMethods::terminalMethods()) {
+        auto* box = new QCheckBox(PaymentMethods::nameOf(method, texts.languageCode()), this);
         box->setObjectName(QStringLiteral("PaymentDeviceMethod"));
         box->setProperty("method", method);
         box->setChecked(initial.methods.contains(method));
         box->setMinimumHeight(44);
-        const int index = static_cast<int>(_methods.size());
-        boxes->addWidget(box, index / boxesPerRow, index % boxesPerRow, start);
+        boxes->addWidget(box);
         _methods.emplace_back(method, box);
     }
-    boxes->setColumnStretch(boxesPerRow, 1);
+    boxes->addStretch(1);
     content->addLayout(boxes);
     _testMessage = atStart(start, PageParts::note({}, this));
     _testMessage->setObjectName(QStringLiteral("PaymentDeviceTestMessage"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/payments/models/pos_payment_method.h"
+#include "features/payments/models/payment_method_codes.h"
 #include "shared/services/payments/payment_device_setup.h"
 #include "shared/ui/widgets/app_dialog.h"
 
@@ -24,21 +24,18 @@ class QVBoxLayout;
 namespace tpos {
 
 class AppLocalizations;
-class PosBootstrapController;
 class PaymentDevicesTexts;
 
 // "/settings/payment-devices": the card terminals (payment bridges) linked to this register. It lists
 // the stored devices, scans the shop's network for candidates (through the injected address source:
-// off unless switched on), adds, edits, tests and deletes devices. Each card method (KNET, card, and
-// the register's own card methods that its register context lists) is served by one device at most.
-// Nothing here reaches the server.
+// off unless switched on), adds, edits, tests and deletes devices. Each method a terminal takes (KNET,
+// card) is served by one device at most. Nothing here reaches the server.
 class PaymentDevicesPage : public QWidget {
     Q_OBJECT
 public:
     struct Services {
         std::shared_ptr<PaymentDeviceService> devices;
         std::shared_ptr<PaymentDeviceDiscoveryService> discovery;
-        std::shared_ptr<PosBootstrapController> context; // optional: the register's own methods
     };
     enum class LoadState { loading, loaded, failed };
 
@@ -70,8 +67,6 @@ private:
     QWidget* emptyDevicesCard(const PaymentDevicesTexts& texts);
     QWidget* deviceCard(const PosPaymentDevice& device, int cardWidth);
     void start(const QString& what, std::function<QCoro::Task<>()> action);
-    // The register context's payment methods, none without a context.
-    std::vector<PosPaymentMethod> registerMethods() const;
 
     Services _s;
     PaymentDeviceSetup _setup;
@@ -92,15 +87,13 @@ private:
 // nothing would go out in clear).
 QCoro::Task<bool> confirmTokenOverHttp(QWidget* context, PaymentDeviceDraft draft);
 
-// The add/edit dialog of one device. Fields are checked when Test or Save is pressed. It offers
-// every card method (PaymentMethods::cardMethods of the register's own methods), and any other the
-// device serves already.
+// The add/edit dialog of one device. Fields are checked when Test or Save is pressed. It offers the
+// methods a terminal takes (PaymentMethods::terminalMethods: KNET and card).
 class PaymentDeviceDialog : public AppDialog {
     Q_OBJECT
 public:
     PaymentDeviceDialog(PaymentDeviceDraft initial, std::optional<QString> editedId, bool editing,
-                        std::shared_ptr<PaymentDeviceSetup> setup, QWidget* context,
-                        std::vector<PosPaymentMethod> registerMethods = {});
+                        std::shared_ptr<PaymentDeviceSetup> setup, QWidget* context);
 
     PaymentDeviceDraft draft() const;
     // The field messages now shown, empty where a field is fine.
@@ -138,8 +131,7 @@ private:
     void addAuthorityField(const PaymentDevicesTexts& texts, const PaymentDeviceDraft& initial,
                            QVBoxLayout* content, Qt::Alignment start);
     void addMethodChoice(const PaymentDevicesTexts& texts, const PaymentDeviceDraft& initial,
-                         const std::vector<PosPaymentMethod>& registerMethods, QVBoxLayout* content,
-                         Qt::Alignment start);
+                         QVBoxLayout* content, Qt::Alignment start);
     void addButtons(const PaymentDevicesTexts& texts, const AppLocalizations& shared);
     bool validate();
 

@@ -203,39 +203,13 @@ TEST_F(SaleCheckoutTest, ASplitChargesOnlyTheLinkedLineAndKeepsTheTerminalsAnswe
     EXPECT_EQ(recorded[0].transactionId, "tx-1");
 }
 
-// A card method that the back-office added to the register is charged on the terminal linked to
-// it, as KNET is; a store's own method of another kind never goes to a terminal, linked or not.
-TEST_F(SaleCheckoutTest, ARegistersOwnCardMethodIsChargedOnItsTerminal) {
+// A terminal takes KNET and card only: a store's own method is never charged on one, whatever its
+// record in the register context holds, and a device set up to serve it (or stored by an older
+// version with it) keeps KNET and card alone.
+TEST_F(SaleCheckoutTest, AStoresOwnMethodIsNeverChargedOnATerminal) {
     Json json = registerContext();
     json["payment_methods"].push_back(
         Json::parse(R"({"code":"bank_card","name_ar":"بطاقة البنك","name_en":"Bank card","kind":"card"})"));
-    json["payment_methods"].push_back(Json::parse(R"({"code":"talabat","name_en":"Talabat"})"));
-    context = PosBootstrap::fromJson(json);
-    PaymentDeviceService::DeviceSetup setup;
-    setup.name = "Counter terminal";
-    setup.host = "127.0.0.1";
-    setup.port = bridge.port();
-    setup.paymentMethods = {"knet", "card", "bank_card", "talabat"};
-    await(devices->save(setup));
-
-    ringUp();
-    const SaleCheckoutResult result =
-        submit(entryOf({"bank_card", "talabat"}, {{"bank_card", "10.000"}, {"talabat", "2.500"}}));
-
-    ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
-    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{10'000}) << "only the card line";
-    ASSERT_EQ(bridge.requests.size(), 1u);
-    EXPECT_EQ(Json::parse(bridge.requests[0].body.toStdString())["payment_method"], "bank_card");
-    ASSERT_EQ(result.invoice->payments.size(), 2u);
-    EXPECT_EQ(result.invoice->payments[0].method, "bank_card");
-    EXPECT_EQ(result.invoice->payments[0].terminalTransactionId, "tx-1");
-    EXPECT_FALSE(result.invoice->payments[1].terminalStatus);
-}
-
-// A card method whose code the back-office writes with a space is sold under the code a sale line
-// carries ("Apple Pay" as "apple_pay"): a terminal linked to that code charges it.
-TEST_F(SaleCheckoutTest, ACardMethodWrittenWithASpaceIsChargedOnItsTerminal) {
-    Json json = registerContext();
     json["payment_methods"].push_back(
         Json::parse(R"({"code":"Apple Pay","name_ar":"آبل باي","name_en":"Apple Pay","kind":"card"})"));
     context = PosBootstrap::fromJson(json);
@@ -243,17 +217,28 @@ TEST_F(SaleCheckoutTest, ACardMethodWrittenWithASpaceIsChargedOnItsTerminal) {
     setup.name = "Counter terminal";
     setup.host = "127.0.0.1";
     setup.port = bridge.port();
-    setup.paymentMethods = {"apple_pay"};
-    ASSERT_EQ(await(devices->save(setup)).paymentMethods, QSet<QString>{"apple_pay"});
+    setup.paymentMethods = {"knet", "card", "bank_card", "apple_pay"};
+    EXPECT_EQ(await(devices->save(setup)).paymentMethods, (QSet<QString>{"knet", "card"}));
+    Json older = Json::parse(R"({"id": "older", "name": "Older terminal", "host": "127.0.0.1",
+        "scheme": "http", "base_path": "/v1", "payment_methods": ["bank_card", "apple_pay"]})");
+    older["port"] = bridge.port();
+    await(store->put(PosPaymentDevice::collection, "older", older));
 
     ringUp();
-    const SaleCheckoutResult result = submit(entryOf({"Apple Pay"}));
+    const QString session = *cart->state().sessionId;
+    const SaleCheckoutResult result =
+        submit(entryOf({"bank_card", "Apple Pay"}, {{"bank_card", "10.000"}, {"Apple Pay", "2.500"}}));
 
     ASSERT_EQ(result.kind, Kind::saved) << result.message.toStdString();
-    EXPECT_EQ(bridge.charged, std::vector<std::int64_t>{12'500}) << "charged on the terminal linked to it";
-    ASSERT_EQ(result.invoice->payments.size(), 1u);
-    EXPECT_EQ(result.invoice->payments[0].method, "apple_pay");
-    EXPECT_EQ(result.invoice->payments[0].terminalTransactionId, "tx-1");
+    EXPECT_TRUE(bridge.requests.empty()) << "nothing goes to a terminal";
+    ASSERT_EQ(result.invoice->payments.size(), 2u);
+    EXPECT_EQ(result.invoice->payments[0].method, "bank_card");
+    EXPECT_EQ(result.invoice->payments[1].method, "apple_pay");
+    for (const PosPayment& line : result.invoice->payments) {
+        EXPECT_FALSE(line.terminalStatus) << line.method.toStdString();
+        EXPECT_FALSE(line.terminalTransactionId) << line.method.toStdString();
+    }
+    EXPECT_TRUE(recordedCharges(session).empty());
 }
 
 // Visa and Mastercard are both "card": two equal lines are two cards, and each is charged.

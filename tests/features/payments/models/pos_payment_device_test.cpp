@@ -1,6 +1,7 @@
 #include "features/payments/models/pos_payment_device.h"
 
 #include "core/errors/app_exception.h"
+#include "support/qt_print.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -51,6 +52,37 @@ TEST(PosPaymentDevice, ReadsStoredValuesLeniently) {
         json[c.key] = c.value;
         SCOPED_TRACE(c.why);
         c.check(PosPaymentDevice::fromJson(json));
+    }
+}
+
+// A terminal takes KNET and card only: what a device is set up with or was stored with keeps those
+// two codes (trimmed, in lower case) and nothing else, neither another name of one ("visa") nor a
+// standard method of another kind nor a store's own method.
+TEST(PosPaymentDevice, KeepsOnlyKnetAndCard) {
+    struct Case {
+        QStringList given;
+        QSet<QString> kept;
+    };
+    const Case cases[] = {
+        {{"KNET", "visa"}, {"knet"}},
+        {{" Card ", "bank_card", "apple_pay", "Apple Pay", "cash", "other", "mixed", "knet_manual"},
+         {"card"}},
+        {{"talabat", "custom_44", ""}, {}},
+        {{"knet", "card"}, {"knet", "card"}},
+    };
+    for (const Case& c : cases) {
+        const QString given = c.given.join(", ");
+        EXPECT_EQ(PosPaymentDevice::linkableMethods(QSet<QString>(c.given.begin(), c.given.end())), c.kept)
+            << given.toStdString();
+        Json json = storedDevice();
+        json["payment_methods"] = Json::array();
+        for (const QString& method : c.given)
+            json["payment_methods"].push_back(method.toStdString());
+        const PosPaymentDevice device = PosPaymentDevice::fromJson(json);
+        EXPECT_EQ(device.paymentMethods, c.kept) << "stored " << given.toStdString();
+        for (const QString& method : c.given)
+            EXPECT_EQ(device.supports(method), c.kept.contains(method.trimmed().toLower()))
+                << method.toStdString();
     }
 }
 

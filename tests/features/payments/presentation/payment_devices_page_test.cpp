@@ -610,50 +610,53 @@ TEST_F(PaymentDevicesUi, AProtocolTypedWithTheHostIsTheOneChosenOrRefused) {
     }
 }
 
-// A card method that the back-office added to the register can be linked to a terminal: the dialog
-// offers it after KNET and card under its own name in the page's language (a method of another
-// kind is not offered), and the saved device shows it and serves it.
-TEST_F(PaymentDevicesUi, ARegistersOwnCardMethodCanBeLinked) {
+// A terminal takes KNET and card only. The dialog offers those two in the page's language, also
+// for a register whose context lists a method of the store's own (whatever its record holds), and
+// a device an older version stored with such a method shows and serves KNET alone.
+TEST_F(PaymentDevicesUi, OnlyKnetAndCardCanBeLinked) {
     backoffice->state().paymentMethods.push_back(BackofficeJson::parse(
         R"({"id": 44, "code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"})"));
     backoffice->state().paymentMethods.push_back(
         BackofficeJson::parse(R"({"id": 45, "code": "talabat", "name_ar": "طلبات", "name_en": "Talabat"})"));
+    Json older = Json::parse(R"({"id": "older", "name": "Older terminal", "host": "127.0.0.1",
+        "scheme": "http", "base_path": "/v1", "payment_methods": ["knet", "bank_card", "talabat"]})");
+    older["port"] = bridge.port();
+    const auto storedByAnOlderVersion = [&](ProviderContainer&) {
+        await(store->put(PosPaymentDevice::collection, QStringLiteral("older"), older));
+    };
     const struct {
         const char* language;
         QStringList offered;
-        QString bankCard;
+        QString knet;
     } cases[] = {
-        {"en", {"KNET", "Card", "Bank card"}, QStringLiteral("Bank card")},
-        {"ar", {"كي نت", "بطاقة", "بطاقة البنك"}, QStringLiteral("بطاقة البنك")},
+        {"en", {"KNET", "Card"}, QStringLiteral("KNET")},
+        {"ar", {"كي نت", "بطاقة"}, QStringLiteral("كي نت")},
     };
     for (const auto& c : cases) {
-        PaymentDeviceDialog* d = openAddDialogIn(c.language);
-        ASSERT_NE(d, nullptr) << c.language;
+        open(QStringLiteral("/settings/payment-devices"), manager, c.language, storedByAnOlderVersion);
+        ASSERT_NE(devicesPage(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(QStringLiteral("Older terminal")) != nullptr; }));
+        EXPECT_EQ(chipsOf(cardNamed(QStringLiteral("Older terminal"))), QStringList{c.knet}) << c.language;
+        PaymentDeviceDialog* d = openAddDialog();
+        ASSERT_NE(d, nullptr);
         QStringList offered;
-        for (QCheckBox* box : d->findChildren<QCheckBox*>(QStringLiteral("PaymentDeviceMethod")))
+        for (QCheckBox* box : d->findChildren<QCheckBox*>())
             offered << box->text();
         EXPECT_EQ(offered, c.offered) << c.language;
-        const QString name = QStringLiteral("Bank terminal %1").arg(QString::fromLatin1(c.language));
-        fill(d, name, false, false);
-        ASSERT_NE(d->methodBox(QStringLiteral("bank_card")), nullptr);
-        d->methodBox(QStringLiteral("bank_card"))->setChecked(true);
-        d->saveButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
-        EXPECT_TRUE(chipsOf(cardNamed(name)).contains(c.bankCard))
-            << chipsOf(cardNamed(name)).join(", ").toStdString();
-        const std::optional<PosPaymentDevice> serving =
-            await(terminal->container.read(paymentDeviceServiceProvider)
-                      ->deviceForMethod(QStringLiteral("bank_card")));
-        ASSERT_TRUE(serving.has_value());
-        EXPECT_EQ(serving->name, name);
+        EXPECT_EQ(d->methodBox(QStringLiteral("bank_card")), nullptr);
+        dialog()->reject();
+        ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
     }
+    const std::shared_ptr<PaymentDeviceService> devices =
+        terminal->container.read(paymentDeviceServiceProvider);
+    EXPECT_FALSE(await(devices->deviceForMethod(QStringLiteral("bank_card"))));
+    EXPECT_FALSE(await(devices->deviceForMethod(QStringLiteral("talabat"))));
+    ASSERT_TRUE(await(devices->deviceForMethod(QStringLiteral("knet"))));
+    EXPECT_EQ(await(devices->deviceForMethod(QStringLiteral("knet")))->id, "older");
 }
 
 TEST_F(PaymentDevicesUi, Screenshots) {
     const ScopedAppTheme theme;
-    // The register has a card method of its own besides KNET and card.
-    backoffice->state().paymentMethods.push_back(BackofficeJson::parse(
-        R"({"id": 44, "code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"})"));
     for (const char* language : {"ar", "en"}) {
         open(QStringLiteral("/settings/payment-devices"), manager, language);
         PaymentDevicesPage* page = devicesPage();
@@ -665,7 +668,6 @@ TEST_F(PaymentDevicesUi, Screenshots) {
             ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 1; }));
             d = openAddDialog();
             fill(d, QStringLiteral("جهاز البطاقات"), false, true);
-            d->methodBox(QStringLiteral("bank_card"))->setChecked(true);
             d->hostField()->setText(QStringLiteral("192.168.1.40"));
             d->saveButton()->click();
             ASSERT_TRUE(waitUntil([&] { return page->storedDevices().size() == 2; }));
@@ -677,7 +679,7 @@ TEST_F(PaymentDevicesUi, Screenshots) {
         ASSERT_NE(d, nullptr);
         shoot(QStringLiteral("payment_device_dialog_%1").arg(QString::fromLatin1(language)));
         // The lower fields: the certificate authority with its hint, and the linked methods.
-        d->contentScroll()->ensureWidgetVisible(d->methodBox(QStringLiteral("bank_card")));
+        d->contentScroll()->ensureWidgetVisible(d->cardBox());
         shoot(QStringLiteral("payment_device_dialog_authority_%1").arg(QString::fromLatin1(language)));
         // A port typed with the host that the port field contradicts.
         d->nameField()->setText(QStringLiteral("Counter"));

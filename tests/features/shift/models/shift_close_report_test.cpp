@@ -170,12 +170,12 @@ TEST(ShiftCloseReport, ADayInBothLanguagesOnTheTerminalsOwnMethodsIsOneRowPerMet
     EXPECT_EQ(report.cashSaleCount, 3);
 }
 
-// A card method the back-office added to the register is one row under its code, whichever
-// language each sale was rung up in, named as the first sale named it.
-TEST(ShiftCloseReport, ARegistersOwnCardMethodIsOneRowUnderItsCode) {
+// A method the back-office added to the register is one row under its code, whichever language
+// each sale was rung up in, named as the first sale named it.
+TEST(ShiftCloseReport, ARegistersOwnMethodIsOneRowUnderItsCode) {
     const std::vector<PosPaymentMethod> methods = PosPaymentMethod::listOf(Json::parse(R"([
         {"code": "cash", "name_ar": "نقدي", "name_en": "Cash"},
-        {"code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card", "kind": "card"}])"));
+        {"code": "bank_card", "name_ar": "بطاقة البنك", "name_en": "Bank card"}])"));
     std::vector<PosInvoice> day;
     for (const bool arabic : {true, false}) {
         TenderEntry entry;
