@@ -34,7 +34,14 @@ QString secretEcho(int form, int length) {
         text = QStringLiteral("password "); // a key, then blanks
         repeat(QStringLiteral(" "));
         break;
-    default: repeat(QStringLiteral("[(password=x;")); break; // brackets and separators
+    case 9: repeat(QStringLiteral("[(password=x;")); break;          // brackets and separators
+    case 10: repeat(QStringLiteral("[a")); break;                    // a dump's brackets, never closed
+    case 11: repeat(QStringLiteral("<password type=")); break;       // elements whose tags never close
+    case 12: repeat(QStringLiteral("\"new password ")); break;       // quoted keys with blanks, never closed
+    case 13: repeat(QStringLiteral("\\\\\\\\u0070")); break;         // escapes after four backslashes
+    case 14: repeat(QStringLiteral("Authorization: Basic ")); break; // schemes without credentials
+    case 15: repeat(QStringLiteral("pin: word ")); break;            // a key before words
+    default: repeat(QString::fromUtf8("٩٧٨٦ ")); break;              // the sent PIN in Arabic-Indic digits
     }
     return text;
 }
@@ -51,4 +58,4 @@ static void BM_SecretTextRedact(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * echo.size() * 2);
 }
-BENCHMARK(BM_SecretTextRedact)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecretTextRedact)->DenseRange(0, 16)->Unit(benchmark::kMillisecond);

@@ -71,25 +71,69 @@ int hexValueOf(QChar c) {
     return -1;
 }
 
+// How many characters a JSON escape of a character takes at `i` ("\u0077", or "\\u0077" and so on
+// in quoted text inside quoted text, up to eight backslashes), and the character it stands for;
+// 0 when none is there.
+std::pair<qsizetype, QChar> unicodeEscapeAt(const QString& text, qsizetype i) {
+    constexpr qsizetype mostBackslashes = 8;
+    qsizetype j = i;
+    while (j < text.size() && j - i < mostBackslashes && text.at(j) == QLatin1Char('\\'))
+        ++j;
+    if (j == i || j + 5 > text.size() || text.at(j) != QLatin1Char('u')) return {0, QChar()};
+    int value = 0;
+    for (qsizetype k = j + 1; k <= j + 4; ++k) {
+        const int digit = hexValueOf(text.at(k));
+        if (digit < 0) return {0, QChar()};
+        value = value * 16 + digit;
+    }
+    return {j + 5 - i, QChar(value)};
+}
+
+// A key as written (its letters perhaps as "\u0077" or "%77") as it reads.
+QString decodedKeyName(const QString& encodedKey) {
+    QString key;
+    key.reserve(encodedKey.size());
+    for (qsizetype i = 0; i < encodedKey.size();) {
+        const auto [length, escaped] = unicodeEscapeAt(encodedKey, i);
+        if (length > 0) {
+            key += escaped;
+            i += length;
+        } else {
+            key += encodedKey.at(i++);
+        }
+    }
+    return QUrl::fromPercentEncoding(key.toUtf8());
+}
+
+// What the value of a key is.
+enum class KeyKind {
+    plain,
+    secret,
+    // An Authorization header: its scheme ("Basic", "Token", "Bearer") stays, what follows goes.
+    authorization,
+};
+
 // The words of a key that make its value a secret: a secret word at the end of the key, possibly
-// written as two words ("pass" and "word"), and possibly followed by "confirmation", "confirm",
-// "code", "hash" or "number" ("password_confirmation", "pin_code", "pinNumber", "pin_hash": a
-// four-digit PIN is found from its hash in minutes). Words are split at every character that is
-// not a letter or a digit, where lower case turns to upper case, before the last capital of a run
-// of capitals followed by lower case ("PINCode"), and between letters and digits; numbers are not
-// words. So "account_password", "passWord", "new_password2", "user[password]", "newPin" and "pwd"
-// are secret keys, and "passenger", "pinned", "spin", "password_check" and "pin_locked_until" are
-// not.
-bool isSecretKeyName(const QString& encodedKey) {
+// written as two words ("pass" and "word", "api" and "key"), and possibly followed by
+// "confirmation", "confirm", "code", "hash" or "number" ("password_confirmation", "pin_code",
+// "pinNumber", "pin_hash": a four-digit PIN is found from its hash in minutes). Words are split at
+// every character that is not a letter or a digit, where lower case turns to upper case, before
+// the last capital of a run of capitals followed by lower case ("PINCode"), and between letters and
+// digits; numbers are not words. So "account_password", "passWord", "new password", "user[password]",
+// "newPin", "pwd", "refresh_token", "X-Api-Key" and "client_secret" are secret keys, and
+// "passenger", "pinned", "spin", "password_check", "pin_locked_until", "token_id" and "secretary"
+// are not.
+KeyKind keyKind(const QString& encodedKey) {
     static const QSet<QString> secretWords = {
-        QStringLiteral("password"), QStringLiteral("passwd"),   QStringLiteral("pwd"),
-        QStringLiteral("pass"),     QStringLiteral("passcode"), QStringLiteral("passphrase"),
-        QStringLiteral("pin"),
+        QStringLiteral("password"), QStringLiteral("passwd"),    QStringLiteral("pwd"),
+        QStringLiteral("pass"),     QStringLiteral("passcode"),  QStringLiteral("passphrase"),
+        QStringLiteral("pin"),      QStringLiteral("token"),     QStringLiteral("secret"),
+        QStringLiteral("apikey"),   QStringLiteral("secretkey"), QStringLiteral("privatekey"),
     };
     static const QSet<QString> trailingWords = {QStringLiteral("confirmation"), QStringLiteral("confirm"),
                                                 QStringLiteral("code"), QStringLiteral("hash"),
                                                 QStringLiteral("number")};
-    const QString key = QUrl::fromPercentEncoding(encodedKey.toLatin1());
+    const QString key = decodedKeyName(encodedKey);
     QStringList words;
     QString word;
     const auto endWord = [&] {
@@ -114,9 +158,12 @@ bool isSecretKeyName(const QString& encodedKey) {
     endWord();
     while (words.size() > 1 && trailingWords.contains(words.last()))
         words.removeLast();
-    if (words.isEmpty()) return false;
-    if (secretWords.contains(words.last())) return true;
-    return words.size() > 1 && secretWords.contains(words.at(words.size() - 2) + words.last());
+    if (words.isEmpty()) return KeyKind::plain;
+    if (words.last() == QLatin1String("authorization")) return KeyKind::authorization;
+    if (secretWords.contains(words.last())) return KeyKind::secret;
+    return words.size() > 1 && secretWords.contains(words.at(words.size() - 2) + words.last())
+               ? KeyKind::secret
+               : KeyKind::plain;
 }
 
 // Where a key was found: its name as written and where its mark (":", "=") ends.
@@ -124,6 +171,16 @@ struct SecretKeyAt {
     qsizetype start = 0; // the first character of the key, its quote included
     QString name;
     qsizetype valueStart = 0;
+    bool bare = false;    // written without quotes, brackets or "<>"
+    bool assigns = false; // its mark is "=" or "=>", not ":"
+    bool element = false; // "<name>", whose value runs to the next "<"
+    qsizetype nameEnd = 0;
+};
+
+// Where the mark after a key ends (its blanks included), and whether it is "=" ("=>") or ":".
+struct KeyMark {
+    qsizetype end = 0;
+    bool assigns = false;
 };
 
 // Finds the values of secret keys in one text and blanks each to its end, as far as the text
@@ -132,11 +189,13 @@ struct SecretKeyAt {
 // else up to a blank, a bracket that closes one opened before the key, or the quote that ends
 // the quoted text the key stands in.
 //
-// A key is quoted ("password", 'pin', \"pwd\" inside a quoted text, %22pass%22 in a URL) or bare
-// (password, user[password], user%5Bpassword%5D, not right after another key's character or a
-// "%"), then ":" or "=" (or their URL forms), with the blanks around the mark. Letters of a key may
-// be written as %XX. The text is read once from its start: every character is looked at a bounded
-// number of times, so an echo of any length is blanked in time in proportion to it.
+// A key is quoted ("password", 'new password', \"pwd\" inside a quoted text, %22pass%22 in a URL),
+// bracketed as a dump writes it ([password], ["password"]) or bare (password, user[password],
+// user%5Bpassword%5D, not right after another key's character or a "%"), then ":", "=" or "=>" (or
+// their URL forms), with the blanks around the mark; or it is an element, <password>, whose value
+// runs to the next "<". Letters of a key may be written as %XX or \uXXXX. The text is read once
+// from its start: every character is looked at a bounded number of times, so an echo of any length
+// is blanked in time in proportion to it.
 class SecretValueScan {
 public:
     explicit SecretValueScan(const QString& text) : _text(text) {}
@@ -149,12 +208,14 @@ public:
                 ++i;
                 continue;
             }
-            if (isSecretKeyName(key->name)) {
+            const KeyKind kind = keyKind(key->name);
+            if (kind == KeyKind::authorization || (kind == KeyKind::secret && !isProse(*key))) {
                 advanceContextTo(key->start);
-                blankValueAt(key->valueStart);
+                blankValueAt(*key, kind);
                 i = std::max(key->valueStart, _resumeAt);
             } else {
-                i = key->valueStart;
+                // An element's attributes may hold a key of their own.
+                i = key->element ? key->nameEnd : key->valueStart;
             }
         }
         if (_spans.isEmpty()) return _text;
@@ -186,21 +247,37 @@ private:
         const int low = hexValueOf(_text.at(i + 2));
         return high < 0 || low < 0 ? QChar() : QChar(high * 16 + low);
     }
+    // How a key's name is written: bare or quoted, where it may hold blanks between its words
+    // ("new password"), or inside a dump's brackets, where it holds none.
+    enum class NameForm { bare, quoted, bracketed };
+
     // How many characters the letter (`first`) or key character at `i` takes: 1 written plainly, 3
-    // as %XX; 0 when there is none.
-    qsizetype keyCharAt(qsizetype i, bool first) const {
-        const auto fits = [first](QChar c) { return first ? isKeyLetter(c) : isKeyChar(c); };
+    // as %XX, 6 or more as \uXXXX; 0 when there is none.
+    qsizetype keyCharAt(qsizetype i, bool first, NameForm form = NameForm::bare) const {
+        const auto fits = [first, form](QChar c) {
+            if (first) return isKeyLetter(c);
+            return isKeyChar(c) &&
+                   !(form == NameForm::bracketed && (c == QLatin1Char('[') || c == QLatin1Char(']')));
+        };
         if (i < _text.size() && fits(_text.at(i))) return 1;
         const QChar escaped = escapedAt(i);
-        return !escaped.isNull() && fits(escaped) ? 3 : 0;
+        if (!escaped.isNull() && fits(escaped)) return 3;
+        const auto [length, unicode] = unicodeEscapeAt(_text, i);
+        return length > 0 && fits(unicode) ? length : 0;
     }
     // Where a key's name that starts at `i` ends; `i` itself when none starts there.
-    qsizetype nameEndFrom(qsizetype i) const {
+    qsizetype nameEndFrom(qsizetype i, NameForm form = NameForm::bare) const {
         qsizetype step = keyCharAt(i, true);
         if (step == 0) return i;
         i += step;
-        while ((step = keyCharAt(i, false)) > 0)
-            i += step;
+        while (true) {
+            if ((step = keyCharAt(i, false, form)) > 0)
+                i += step;
+            else if (form == NameForm::quoted && at(i) == QLatin1Char(' '))
+                ++i;
+            else
+                break;
+        }
         return i;
     }
     qsizetype blanksFrom(qsizetype i) const {
@@ -214,16 +291,25 @@ private:
         }
         return i;
     }
-    // Where the mark after a key ends (its blanks included), or none when no mark follows `i`.
-    std::optional<qsizetype> markEndFrom(qsizetype i) const {
+    // The mark after a key, or none when no mark follows `i`.
+    std::optional<KeyMark> markEndFrom(qsizetype i) const {
         i = blanksFrom(i);
-        if (at(i) == QLatin1Char(':') || at(i) == QLatin1Char('='))
+        bool assigns = false;
+        if (at(i) == QLatin1Char(':')) {
             ++i;
-        else if (startsAt(i, QLatin1String("%3A")) || startsAt(i, QLatin1String("%3D")))
+        } else if (at(i) == QLatin1Char('=')) {
+            assigns = true;
+            ++i;
+            if (at(i) == QLatin1Char('>')) ++i; // a dump's "=>"
+        } else if (startsAt(i, QLatin1String("%3A"))) {
             i += 3;
-        else
+        } else if (startsAt(i, QLatin1String("%3D"))) {
+            assigns = true;
+            i += 3;
+        } else {
             return std::nullopt;
-        return blanksFrom(i);
+        }
+        return KeyMark{blanksFrom(i), assigns};
     }
     bool isUrlQuote(qsizetype i) const {
         return startsAt(i, QLatin1String("%22")) || startsAt(i, QLatin1String("%27"));
@@ -239,22 +325,36 @@ private:
         return std::nullopt;
     }
 
-    // The key whose quote or first letter is at `i`, with its mark; none when none is there.
+    // Words after a bare key and ": " (a field's refusal, "pin: The PIN must be 4 digits.", or a log
+    // line, "Failed to register POS push token: " and the error) say something about it: a word of
+    // letters alone followed by another word is a sentence, not a value. A secret has a digit or
+    // a sign, stands alone or is written after "=", in quotes or in an element.
+    bool isProse(const SecretKeyAt& key) const {
+        if (!key.bare || key.assigns) return false;
+        qsizetype i = key.valueStart;
+        while (i < _text.size() && (_text.at(i).isLetter() || _text.at(i).isMark()))
+            ++i;
+        if (i == key.valueStart || at(i) != QLatin1Char(' ')) return false;
+        while (at(i) == QLatin1Char(' '))
+            ++i;
+        return i < _text.size() && (_text.at(i).isLetterOrNumber() || startsAt(i, QLatin1String(redacted)));
+    }
+
+    // The key whose quote, bracket, "<" or first letter is at `i`, with its mark; none when none is
+    // there.
     std::optional<SecretKeyAt> keyAt(qsizetype i) const {
         const QChar c = _text.at(i);
         if (isQuote(c)) {
             // A quote after backslashes closes after as many: the key of a quoted text inside a
             // quoted text (\"pwd\"), or of one inside that (\\\"pwd\\\").
-            const qsizetype nameEnd = nameEndFrom(i + 1);
+            const qsizetype nameEnd = nameEndFrom(i + 1, NameForm::quoted);
             if (nameEnd == i + 1) return std::nullopt;
             qsizetype closing = nameEnd;
             while (at(closing) == QLatin1Char('\\'))
                 ++closing;
             const qsizetype level = closing - nameEnd;
             if (at(closing) != c || backslashesBefore(i, i - level) < level) return std::nullopt;
-            const std::optional<qsizetype> mark = markEndFrom(closing + 1);
-            if (!mark) return std::nullopt;
-            return SecretKeyAt{i - level, _text.mid(i + 1, nameEnd - i - 1), *mark};
+            return keyWithMark(i - level, _text.mid(i + 1, nameEnd - i - 1), closing + 1, false);
         }
         if (c == QLatin1Char('%') && isUrlQuote(i)) {
             const qsizetype nameEnd = nameEndFrom(i + 3);
@@ -262,16 +362,69 @@ private:
                                             .mid(nameEnd, 3)
                                             .compare(QStringView(_text).mid(i, 3), Qt::CaseInsensitive) != 0)
                 return std::nullopt;
-            const std::optional<qsizetype> mark = markEndFrom(nameEnd + 3);
-            if (!mark) return std::nullopt;
-            return SecretKeyAt{i, _text.mid(i + 3, nameEnd - i - 3), *mark};
+            return keyWithMark(i, _text.mid(i + 3, nameEnd - i - 3), nameEnd + 3, false);
         }
-        if (i > 0 && (isKeyChar(_text.at(i - 1)) || _text.at(i - 1) == QLatin1Char('%'))) return std::nullopt;
+        if (c == QLatin1Char('[')) return bracketedKeyAt(i);
+        if (c == QLatin1Char('<')) return elementAt(i);
+        if (!bareKeyMayStartAt(i)) return std::nullopt;
         const qsizetype nameEnd = nameEndFrom(i);
         if (nameEnd == i) return std::nullopt;
-        const std::optional<qsizetype> mark = markEndFrom(nameEnd);
+        return keyWithMark(i, _text.mid(i, nameEnd - i), nameEnd, true);
+    }
+
+    // A bare key starts after none of its own characters, "%" or a backslash (the escape of one of
+    // its letters, or one begun before it), but after an escaped line break or tab of a quoted text
+    // ("refused\npassword=...").
+    bool bareKeyMayStartAt(qsizetype i) const {
+        if (i == 0) return true;
+        const QChar before = _text.at(i - 1);
+        if (i >= 2 && _text.at(i - 2) == QLatin1Char('\\') &&
+            (before == QLatin1Char('n') || before == QLatin1Char('r') || before == QLatin1Char('t')))
+            return true;
+        return !isKeyChar(before) && before != QLatin1Char('%') && before != QLatin1Char('\\');
+    }
+
+    std::optional<SecretKeyAt> keyWithMark(qsizetype start, QString name, qsizetype markFrom,
+                                           bool bare) const {
+        const std::optional<KeyMark> mark = markEndFrom(markFrom);
         if (!mark) return std::nullopt;
-        return SecretKeyAt{i, _text.mid(i, nameEnd - i), *mark};
+        SecretKeyAt key{start, std::move(name), mark->end};
+        key.bare = bare;
+        key.assigns = mark->assigns;
+        return key;
+    }
+
+    // A key as a dump writes it: [password] => ..., ["password"]=> ...
+    std::optional<SecretKeyAt> bracketedKeyAt(qsizetype i) const {
+        qsizetype from = i + 1;
+        const QChar quote = isQuote(at(from)) ? at(from) : QChar();
+        if (!quote.isNull()) ++from;
+        const qsizetype nameEnd = nameEndFrom(from, quote.isNull() ? NameForm::bracketed : NameForm::quoted);
+        if (nameEnd == from) return std::nullopt;
+        qsizetype closing = nameEnd;
+        if (!quote.isNull()) {
+            if (at(closing) != quote) return std::nullopt;
+            ++closing;
+        }
+        if (at(closing) != QLatin1Char(']')) return std::nullopt;
+        return keyWithMark(i, _text.mid(from, nameEnd - from), closing + 1, false);
+    }
+
+    // An element, <password> or <pin type="int">, whose value starts after its ">".
+    std::optional<SecretKeyAt> elementAt(qsizetype i) const {
+        const qsizetype nameEnd = nameEndFrom(i + 1);
+        if (nameEnd == i + 1) return std::nullopt;
+        qsizetype closing = nameEnd;
+        if (at(closing).isSpace()) {
+            while (closing < _text.size() && at(closing) != QLatin1Char('>') &&
+                   at(closing) != QLatin1Char('<'))
+                ++closing;
+        }
+        if (at(closing) != QLatin1Char('>') || at(closing - 1) == QLatin1Char('/')) return std::nullopt;
+        SecretKeyAt key{i, _text.mid(i + 1, nameEnd - i - 1), closing + 1};
+        key.element = true;
+        key.nameEnd = nameEnd;
+        return key;
     }
 
     // Which brackets are open and which quoted text is open before `position`.
@@ -324,21 +477,33 @@ private:
             ++level;
         const QChar quote = at(from + level);
         if (!isQuote(quote)) return std::nullopt;
-        const qsizetype inside = from + level + 1;
-        for (qsizetype i = inside; i < _text.size(); ++i) {
+        return blankToClosingQuote(from + level + 1, from + level + 1, quote, level);
+    }
+
+    // Blanks from `start` to the quote that closes the quoted text begun at `inside` (one after as
+    // many backslashes as its opening quote had, `level`) and returns where that text ends.
+    qsizetype blankToClosingQuote(qsizetype inside, qsizetype start, QChar quote, qsizetype level) {
+        for (qsizetype i = start; i < _text.size(); ++i) {
             if (_text.at(i) != quote) continue;
             const qsizetype before = backslashesBefore(i, inside);
             if (level == 0 ? before % 2 == 0 : before == level) {
-                blank(inside, i - level);
+                blank(start, i - level);
                 return i + 1;
             }
         }
-        blank(inside, _text.size());
+        blank(start, _text.size());
         return _text.size();
     }
 
-    void blankValueAt(qsizetype from) {
+    void blankValueAt(const SecretKeyAt& key, KeyKind kind) {
+        qsizetype from = key.valueStart;
         _resumeAt = from;
+        if (key.element) {
+            _resumeAt = blankElementAt(from);
+            return;
+        }
+        if (kind == KeyKind::authorization && blankCredentialsAt(from)) return;
+        from = afterDumpedType(from);
         if (startsAt(from, QLatin1String(redacted))) {
             _resumeAt = from + qsizetype(strlen(redacted));
         } else if (const std::optional<qsizetype> end = blankQuotedAt(from)) {
@@ -348,6 +513,70 @@ private:
         } else if (at(from) != QLatin1Char('{')) {
             _resumeAt = blankBareAt(from);
         }
+    }
+
+    // A dump's type before a quoted value ("string(6) \"secret\""): where the quote is, or `from`.
+    qsizetype afterDumpedType(qsizetype from) const {
+        if (!startsAt(from, QLatin1String("string("))) return from;
+        qsizetype i = from + 7;
+        while (isPlainDigit(at(i)))
+            ++i;
+        if (at(i) != QLatin1Char(')')) return from;
+        i = blanksFrom(i + 1);
+        return isQuote(at(i)) ? i : from;
+    }
+
+    // An element's text, to the "<" of what follows it; the inside of a CDATA section.
+    qsizetype blankElementAt(qsizetype from) {
+        static const QLatin1String cdata("<![CDATA[");
+        if (startsAt(from, cdata)) {
+            const qsizetype end = _text.indexOf(QLatin1String("]]>"), from + cdata.size());
+            blank(from + cdata.size(), end < 0 ? _text.size() : end);
+            return end < 0 ? _text.size() : end + 3;
+        }
+        qsizetype end = from;
+        while (end < _text.size() && _text.at(end) != QLatin1Char('<'))
+            ++end;
+        blank(from, end);
+        return end;
+    }
+
+    // The credentials after an Authorization header's scheme, quoted or not: "Basic dXNlcjpwYXNz",
+    // "Token 9f8e", "Bearer [REDACTED]". False when no scheme begins the value, which is then a
+    // secret as it stands.
+    bool blankCredentialsAt(qsizetype from) {
+        static const QSet<QString> schemes = {QStringLiteral("basic"), QStringLiteral("bearer"),
+                                              QStringLiteral("token"), QStringLiteral("digest")};
+        qsizetype level = 0;
+        while (at(from + level) == QLatin1Char('\\'))
+            ++level;
+        const QChar quote = isQuote(at(from + level)) ? at(from + level) : QChar();
+        if (quote.isNull() && level > 0) return false;
+        const qsizetype schemeStart = quote.isNull() ? from : from + level + 1;
+        qsizetype schemeEnd = schemeStart;
+        while (isKeyLetter(at(schemeEnd)))
+            ++schemeEnd;
+        if (schemeEnd == schemeStart) return false;
+        qsizetype credentials = schemeEnd;
+        while (at(credentials) == QLatin1Char(' ') || at(credentials) == QLatin1Char('\t'))
+            ++credentials;
+        if (credentials == schemeEnd) {
+            // A scheme alone ("Authorization: Bearer" quoted in a message) names no secret.
+            const QChar after = at(schemeEnd);
+            if (!schemes.contains(_text.mid(schemeStart, schemeEnd - schemeStart).toLower()) ||
+                !(after.isNull() || after.isSpace() || after == QLatin1Char('\\') || isQuote(after) ||
+                  after == QLatin1Char(',') || after == QLatin1Char(';')))
+                return false;
+            _resumeAt = schemeEnd;
+            return true;
+        }
+        if (startsAt(credentials, QLatin1String(redacted)))
+            _resumeAt = credentials + qsizetype(strlen(redacted));
+        else if (quote.isNull())
+            _resumeAt = blankBareAt(credentials);
+        else
+            _resumeAt = blankToClosingQuote(schemeStart, credentials, quote, level);
+        return true;
     }
 
     // Every element of a list: quoted ones inside their quotes, others as they stand.
@@ -389,7 +618,7 @@ private:
         if (nameEnd == i) return false;
         if (markEndFrom(nameEnd)) return true;
         const std::optional<qsizetype> quoted = anyQuoteEndFrom(nameEnd);
-        return quoted && markEndFrom(*quoted);
+        return quoted && markEndFrom(*quoted).has_value();
     }
 
     qsizetype blankBareAt(qsizetype from) {
@@ -461,15 +690,32 @@ bool madeOfDigits(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
-// A secret of digits alone (a PIN) where it stands as a number of its own: the same digits inside a
-// longer number are that number (a phone, an id, an amount), which a refusal must still name.
-QString blankWholeNumber(const QString& text, const QString& digits) {
+// The text with the decimal digits of every script (Arabic-Indic "٩٧٨٦", Persian "۹۷۸۶") as ASCII
+// digits, one character for one, so that a place in the one is the same place in the other.
+QString withPlainDigits(const QString& text) {
+    QString plain = text;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QChar c = plain.at(i);
+        if (c.unicode() > 0x7f && c.isDigit()) plain[i] = QChar(u'0' + c.digitValue());
+    }
+    return plain;
+}
+
+// Every place where `secret` stands in `text`, their digits compared by value in whatever script
+// each writes them (a server answering in Arabic words the PIN it was sent in its own digits). A
+// secret of digits alone (a PIN) only where it stands as a number of its own: the same digits inside
+// a longer number are that number (a phone, an id, an amount), which a refusal must still name.
+QString blankSecret(const QString& text, const QString& secret) {
+    const QString plainText = withPlainDigits(text);
+    const QString plainSecret = withPlainDigits(secret);
+    const bool wholeNumber = madeOfDigits(secret);
     QString out;
     qsizetype from = 0;
     qsizetype found = 0;
-    while ((found = text.indexOf(digits, found)) >= 0) {
-        const qsizetype end = found + digits.size();
-        if ((found > 0 && text.at(found - 1).isDigit()) || (end < text.size() && text.at(end).isDigit())) {
+    while ((found = plainText.indexOf(plainSecret, found)) >= 0) {
+        const qsizetype end = found + plainSecret.size();
+        if (wholeNumber &&
+            ((found > 0 && text.at(found - 1).isDigit()) || (end < text.size() && text.at(end).isDigit()))) {
             ++found;
             continue;
         }
@@ -483,12 +729,8 @@ QString blankWholeNumber(const QString& text, const QString& digits) {
 }
 
 QString redactOne(QString text, const SecretSet& secrets) {
-    for (const QString& secret : secrets) {
-        if (madeOfDigits(secret))
-            text = blankWholeNumber(text, secret);
-        else
-            text.replace(secret, QLatin1String(redacted));
-    }
+    for (const QString& secret : secrets)
+        text = blankSecret(text, secret);
     return SecretValueScan(blankBearerTokens(text)).blanked();
 }
 
@@ -534,7 +776,7 @@ QString redact(const QString& text, const QStringList& alsoSecret) {
 }
 
 bool isSecretKey(const QString& key) {
-    return isSecretKeyName(key);
+    return keyKind(key) != KeyKind::plain;
 }
 
 QStringList sentIn(const Json& body) {
@@ -542,7 +784,7 @@ QStringList sentIn(const Json& body) {
     const auto collect = [&secrets](const auto& self, const Json& value, bool underSecretKey) -> void {
         if (value.is_object()) {
             for (const auto& [key, member] : value.items())
-                self(self, member, underSecretKey || isSecretKeyName(QString::fromStdString(key)));
+                self(self, member, underSecretKey || isSecretKey(QString::fromStdString(key)));
         } else if (value.is_array()) {
             for (const Json& element : value)
                 self(self, element, underSecretKey);

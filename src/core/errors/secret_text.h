@@ -37,18 +37,23 @@ private:
     QString _secret;
 };
 
-// Every remembered secret and every one of `alsoSecret` becomes "[REDACTED]" (one of digits alone, a
-// PIN, where it stands as a number of its own, not inside a longer one); so do the token after
-// every "Bearer" (the word and its white space stay) and the value after a secret key
-// ("password=...", "\"account_password\": \"...\"", "pinNumber: ..."). In time in proportion to
-// the text, whatever it holds: a server may echo anything, and every layer blanks what it keeps.
+// Every remembered secret and every one of `alsoSecret` becomes "[REDACTED]", its digits matched in
+// any script ("9786" as "٩٧٨٦" or "۹۷۸۶"; one of digits alone, a PIN, where it stands as a number
+// of its own, not inside a longer one); so do the token after every "Bearer" (the word and its white
+// space stay), the credentials after an Authorization header's scheme ("Basic", "Token") and the
+// value of a secret key in every shape an echo writes it: "password=...", "\"account_password\":
+// \"...\"", "pinNumber: ...", "'password' => '...'", a dump's "[\"password\"]=> string(6) \"...\"",
+// "<password>...</password>", "\"new password\": ...", "\"pass\\u0077ord\": ...". Words after
+// "key: " (a field's refusal, "pin: The PIN must be 4 digits.") stay. In time in proportion to the
+// text, whatever it holds: a server may echo anything, and every layer blanks what it keeps.
 QString redact(const QString& text, const QStringList& alsoSecret = {});
 // The same for every text (keys left alone) inside a JSON value.
 Json redactJson(const Json& value, const QStringList& alsoSecret = {});
 
-// Whether a key names a secret (a password, a PIN), whatever its letter case, numbering and
-// separators: "password", "passWord", "new_password2", "PIN", "pinNumber", "pin-code"; not
-// "passenger", "spin" or "pin_locked_until".
+// Whether a key names a secret (a password, a PIN, a token, an API key, a client secret, an
+// Authorization header), whatever its letter case, numbering and separators: "password",
+// "passWord", "new_password2", "PIN", "pinNumber", "pin-code", "refresh_token", "X-Api-Key",
+// "client_secret"; not "passenger", "spin", "pin_locked_until" or "token_id".
 bool isSecretKey(const QString& key);
 // The secrets a request body carries, to blank wherever its reply repeats them: every text or whole
 // number under a secret key, at any depth (the sign-in's password, the PIN of a PIN check or of a

@@ -451,6 +451,35 @@ TEST_F(ApiClientTest, RefusalsThatRepeatThePinSentNeverCarryIt) {
     EXPECT_TRUE(kept.contains(QLatin1String("The PIN [REDACTED] is taken"))) << kept.toStdString();
 }
 
+// The terminal asks for Arabic answers, and a server words numbers in them in Arabic-Indic or
+// Persian digits: the PIN sent is blanked in those too, in the error, its details and the log, and
+// the words of a refusal about the PIN field stay readable.
+TEST_F(ApiClientTest, RefusalsThatRepeatThePinInArabicDigitsNeverCarryIt) {
+    backoffice->script("POST", QStringLiteral("/api/pos/staff/verify-pin"),
+                       TestBackoffice::fail(422, "invalid_pin", QString::fromUtf8("الرمز ٩٧٨٦ غير صحيح")));
+    backoffice->script("POST", QStringLiteral("/api/pos/staff"),
+                       TestBackoffice::fail(422, "validation_failed",
+                                            QStringLiteral("The given data was invalid."),
+                                            BackofficeJson{{"pin", {"الرمز ۹۷۸۶ مستخدم"}}}));
+    QStringList lines;
+    AppLogger::setSink([&lines](const QString& line) { lines << line; });
+    const std::optional<AppException> check = failureOf(client->postEnvelope(
+        QStringLiteral("/api/pos/staff/verify-pin"), Json{{"staff_id", 5}, {"pin", "9786"}}));
+    const std::optional<AppException> staff = failureOf(
+        client->postEnvelope(QStringLiteral("/api/pos/staff"), Json{{"name", "Sara"}, {"pin", "9786"}}));
+    for (const auto* error : {&check, &staff})
+        if (*error) AppLogger::event(QStringLiteral("test.pin_refused"), {{"error", (*error)->message()}});
+    AppLogger::setSink(nullptr);
+    ASSERT_TRUE(check && staff);
+    EXPECT_EQ(check->message(), QString::fromUtf8("الرمز [REDACTED] غير صحيح"));
+    EXPECT_EQ(staff->message(), QString::fromUtf8("pin: الرمز [REDACTED] مستخدم"));
+    const QString kept =
+        errorDisplayText(*check, QStringLiteral("en")) + errorDisplayText(*staff, QStringLiteral("ar")) +
+        QString::fromStdString(staff->details().value_or(Json()).dump()) + lines.join(QLatin1Char('\n'));
+    for (const char* digits : {"٩٧٨٦", "۹۷۸۶"})
+        EXPECT_FALSE(kept.contains(QString::fromUtf8(digits))) << kept.toStdString();
+}
+
 TEST(ApiClientTokenId, IsTheNumberBeforeTheBarOrNull) {
     struct Case {
         std::optional<QString> value;

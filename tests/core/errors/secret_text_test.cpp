@@ -125,6 +125,17 @@ TEST(SecretText, SecretKeysInEverySpelling) {
         {"PINCode", true},
         {"employee_pin", true},
         {"staffPin1", true},
+        {"new password", true},
+        {"pass\\u0077ord", true},
+        {"token", true},
+        {"access_token", true},
+        {"refreshToken", true},
+        {"device-token", true},
+        {"api_key", true},
+        {"X-Api-Key", true},
+        {"APIKEY", true},
+        {"client_secret", true},
+        {"Authorization", true},
         {"passenger", false},
         {"passport", false},
         {"pinned", false},
@@ -137,6 +148,11 @@ TEST(SecretText, SecretKeysInEverySpelling) {
         {"bypass", false},
         {"phone_number", false},
         {"compass", false},
+        {"token_id", false},
+        {"tokenType", false},
+        {"key", false},
+        {"hotkey", false},
+        {"secretary", false},
     };
     for (const auto& c : cases) {
         const QString key = QString::fromLatin1(c.key);
@@ -190,6 +206,88 @@ TEST(SecretText, ASentPinIsBlankedAsANumberOfItsOwn) {
     const QStringList sent = {QStringLiteral("1234"), QStringLiteral("Shop-Pass-1")};
     for (const auto& c : cases)
         EXPECT_EQ(SecretText::redact(QString::fromUtf8(c.text), sent).toStdString(), c.redacted) << c.text;
+}
+
+// The shapes an echo takes besides "key=value" and JSON: a PIN a server words in Arabic-Indic or
+// Persian digits (the terminal asks for Arabic answers), PHP and Ruby dumps, XML, JSON keys written
+// with a blank or an escape, tokens and keys of every kind, and the other Authorization schemes. A
+// token under its key is blanked whoever holds it, not only while it is the session's own.
+TEST(SecretText, EchoesInEveryShapeAreBlanked) {
+    const QStringList sent = {QStringLiteral("9786"), QString::fromUtf8("٤٣٢١")};
+    const struct {
+        const char* text;
+        const char* redacted;
+    } cases[] = {
+        // A sent PIN in other digits, either way round.
+        {"الرمز ٩٧٨٦ غير صحيح", "الرمز [REDACTED] غير صحيح"},
+        {"PIN ۹۷۸۶", "PIN [REDACTED]"},
+        {"PIN ٩٧86 (mixed)", "PIN [REDACTED] (mixed)"},
+        {"PIN 4321 refused", "PIN [REDACTED] refused"},
+        // "=>" is a mark: the value after it is blanked, the ">" kept.
+        {"'password' => 'secret'", "'password' => '[REDACTED]'"},
+        {R"({"password"=>"secret", "name"=>"Sara"})", R"({"password"=>"[REDACTED]", "name"=>"Sara"})"},
+        {R"(["password"] => secret)", R"(["password"] => [REDACTED])"},
+        {"array(2) {\n  [\"password\"]=>\n  string(6) \"secret\"\n  [\"name\"]=>\n  string(4) \"Sara\"\n}",
+         "array(2) {\n  [\"password\"]=>\n  string(6) \"[REDACTED]\"\n  [\"name\"]=>\n  string(4) "
+         "\"Sara\"\n}"},
+        {"Array\n(\n    [password] => secret\n    [name] => Sara\n)",
+         "Array\n(\n    [password] => [REDACTED]\n    [name] => Sara\n)"},
+        {"(['pin'] => 1357)", "(['pin'] => [REDACTED])"},
+        // XML elements.
+        {"<password>secret</password>", "<password>[REDACTED]</password>"},
+        {"<user><new_password>a b&amp;c</new_password><name>Sara</name></user>",
+         "<user><new_password>[REDACTED]</new_password><name>Sara</name></user>"},
+        {R"(<Pin type="int">1357</Pin>)", R"(<Pin type="int">[REDACTED]</Pin>)"},
+        // JSON keys with a blank or written with escapes.
+        {R"({"new password": "secret", "name": "Sara"})",
+         R"({"new password": "[REDACTED]", "name": "Sara"})"},
+        {R"({"pass\u0077ord": "secret"})", R"({"pass\u0077ord": "[REDACTED]"})"},
+        {R"({"\u0050IN":1357})", R"({"\u0050IN":[REDACTED]})"},
+        {R"({"message":"refused\npassword=abc123"})", R"({"message":"refused\npassword=[REDACTED]"})"},
+        {R"({"body":"{\"pass\\u0077ord\":\"secret\"}"})",
+         R"({"body":"{\"pass\\u0077ord\":\"[REDACTED]\"}"})"},
+        // Tokens, keys and client secrets, whoever's they are.
+        {R"({"token": "old-session-7f3a"})", R"({"token": "[REDACTED]"})"},
+        {"Invalid token: 55|f00dCafe", "Invalid token: [REDACTED]"},
+        {"access_token=at-5c1e&x=1", "access_token=[REDACTED]&x=1"},
+        {R"({"refresh_token":"rt-2b9f","expires_in":3600})",
+         R"({"refresh_token":"[REDACTED]","expires_in":3600})"},
+        {R"({"device_token": "devtok-77aa"})", R"({"device_token": "[REDACTED]"})"},
+        {"api_key: ak_live_1 refused", "api_key: [REDACTED] refused"},
+        {"X-Api-Key: ak_live_1 refused", "X-Api-Key: [REDACTED] refused"},
+        {R"({"apiKey":"ak_live_1"})", R"({"apiKey":"[REDACTED]"})"},
+        {"client_secret=cs-9e8d&grant_type=client_credentials",
+         "client_secret=[REDACTED]&grant_type=client_credentials"},
+        // Authorization in every scheme: the scheme stays, what follows it goes.
+        {"Authorization: Basic dXNlcjpwYXNz refused", "Authorization: Basic [REDACTED] refused"},
+        {"authorization: Token 9f8e7d6c", "authorization: Token [REDACTED]"},
+        {R"({"Authorization": "Token 9f8e7d6c"})", R"({"Authorization": "Token [REDACTED]"})"},
+        {"Proxy-Authorization: Basic dXNlcjpwYXNz", "Proxy-Authorization: Basic [REDACTED]"},
+        {"Authorization: 9f8e7d6c", "Authorization: [REDACTED]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SecretText::redact(QString::fromUtf8(c.text), sent).toStdString(), c.redacted) << c.text;
+}
+
+// What must stay readable beside those shapes: ids and kinds of tokens, numbers that hold the PIN's
+// digits in another script, ordinary words after "Token" or "Basic", other keys in every shape.
+TEST(SecretText, WhatOnlyLooksLikeASecretStays) {
+    const QStringList sent = {QStringLiteral("9786")};
+    const char* const kept[] = {
+        "api.auth_trace.request request_id=r-1 has_auth=true token_id=15",
+        R"({"token_id": 15, "token_type": "Bearer", "tokenExpiresAt": "2026-12-17"})",
+        "Token expired; Basic plan; secretary=Mona; key=sale-77; idempotency_key: k-1",
+        "الطلب ٩٧٨٦١ والهاتف ٩٦٥٥٠٠٠٩٧٨٦",
+        "<name>Sara</name> [name] => Sara ['phone'] => 5000 \"total\" => 1250",
+        R"({"pass\u0070ort": "K123", "new name": "Sara"})",
+        "Authorization: Bearer [REDACTED] refused",
+        // A field's refusal and a log line in words, after "key: ".
+        "pin: The PIN must be 4 digits.",
+        "pin: الرمز يجب أن يكون ٤ أرقام",
+        "Failed to register POS push token: تعذر الاتصال بالخادم",
+    };
+    for (const char* text : kept)
+        EXPECT_EQ(SecretText::redact(QString::fromUtf8(text), sent).toStdString(), text);
 }
 
 // Hostile echoes: whatever the text, every secret key's value is blanked and nothing else lost.
