@@ -969,6 +969,13 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
     {"lanAddressPortsDisagree",
      "The address says port {typed} and the port field says {field}: keep one of them",
      "العنوان يذكر المنفذ {typed} وحقل المنفذ يذكر {field}: أبقِ أحدهما"},
+    {"lanAddressBracketsHoldIpv6",
+     "Square brackets hold an IPv6 address only, such as [fe80::1]: write an IPv4 address or a host name "
+     "without them",
+     "الأقواس المربعة لعنوان IPv6 فقط، مثل [fe80::1]: اكتب عنوان IPv4 أو اسم المضيف بدونها"},
+    {"lanAddressIpv6Invalid",
+     "An IPv6 address is up to eight groups of hexadecimal digits separated by colons, such as fe80::1",
+     "عنوان IPv6 حتى ثماني مجموعات من الأرقام الست عشرية تفصل بينها نقطتان، مثل fe80::1"},
     {"payDevName", "Device name", "اسم الجهاز"},
     {"payDevNameRequired", "Device name is required", "اسم الجهاز مطلوب"},
     {"payDevHost", "IP address or hostname", "عنوان IP أو اسم المضيف"},
