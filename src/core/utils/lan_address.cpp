@@ -331,8 +331,12 @@ AddressReading readAddress(const QString& typed, const QString& portField) {
         reading.scheme = scheme.toLower();
         rest = rest.mid(separator + 3);
     }
-    static const QRegularExpression pathStart(QStringLiteral("[/?#]"));
-    if (const qsizetype end = rest.indexOf(pathStart); end >= 0) rest.truncate(end);
+    static const QRegularExpression queryStart(QStringLiteral("[?#]"));
+    if (const qsizetype end = rest.indexOf(queryStart); end >= 0) rest.truncate(end);
+    if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
+        reading.path = rest.mid(slash);
+        rest.truncate(slash);
+    }
     const std::optional<HostAndPort> split = splitAuthority(rest);
     if (!split || split->host.isEmpty()) return refusedAddress(reading, unreadable);
     const HostReading host = readHost(split->host);

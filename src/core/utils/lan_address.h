@@ -95,11 +95,13 @@ std::optional<HostAndPort> splitAuthority(const QString& authority);
 // as typedText reads it, with the port field of the page beside it (empty, or absent on a page
 // without one). A port typed with the host is the port; when the port field holds one too, the two
 // must be the same number, or the address is refused with both named: a port typed is never
-// dropped without a word. A path, a query and a fragment play no part.
+// dropped without a word. The path typed after the host is given to the caller as typed (a payment
+// bridge's address has one); a query and a fragment play no part.
 struct AddressReading {
     QString scheme;                // lower case; empty when none is typed
     QString host;                  // as readHost gives it; an IPv6 literal in its brackets
     std::optional<int> port;       // the port typed with the host, else the port field's; none without either
+    QString path;                  // from the "/" after the host up to a query or fragment; empty when none
     const char* problem = nullptr; // a code above; unreadable and portInvalid have no reason
     std::optional<TableText> reason;
     bool ok() const { return problem == nullptr; }

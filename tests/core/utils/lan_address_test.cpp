@@ -188,7 +188,7 @@ TEST(LanAddress, APortTypedWithTheHostIsTakenOrRefusedOnBothPages) {
         QString deviceRefusal;
         std::optional<PosPaymentDevice::Address> device;
         try {
-            device = PosPaymentDevice::readAddress(typed, field);
+            device = PosPaymentDevice::readAddress(typed, field, QStringLiteral("/v1"));
         } catch (const AppException& error) {
             deviceRefusal = error.code().value_or(QStringLiteral("(no code)"));
         }
@@ -224,7 +224,8 @@ TEST(LanAddress, APortTypedWithTheHostIsTakenOrRefusedOnBothPages) {
 // Two ports that disagree are refused with both of them named, in the page's language.
 TEST(LanAddress, DisagreeingPortsSayBothInBothLanguages) {
     try {
-        PosPaymentDevice::readAddress(QStringLiteral("192.168.1.20:9100"), QStringLiteral("443"));
+        PosPaymentDevice::readAddress(QStringLiteral("192.168.1.20:9100"), QStringLiteral("443"),
+                                      QStringLiteral("/v1"));
         ADD_FAILURE() << "the port typed with the host was dropped";
     } catch (const AppException& error) {
         ASSERT_TRUE(error.text());
