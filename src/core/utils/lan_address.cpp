@@ -17,12 +17,14 @@ bool isLanDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+bool isLanHexDigit(QChar c) {
+    return isLanDigit(c) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+}
+
 bool isHexLabel(const QString& label) {
     if (label.size() < 2 || label[0] != QLatin1Char('0') || label[1].toLower() != QLatin1Char('x'))
         return false;
-    return std::all_of(label.begin() + 2, label.end(), [](QChar c) {
-        return isLanDigit(c) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
-    });
+    return std::all_of(label.begin() + 2, label.end(), isLanHexDigit);
 }
 
 bool isDecimalLabel(const QString& label) {
@@ -99,10 +101,6 @@ QString dottedOctets(int a, int b, int c, int d) {
 
 using Ipv6Groups = std::array<quint16, 8>;
 
-bool isHexDigit(QChar c) {
-    return isLanDigit(c) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
-}
-
 // Groups of an IPv6 literal's side of "::" (or of the whole literal), appended to `groups`; the
 // last group of the literal may be an IPv4 address, which counts for two. False when malformed.
 bool appendIpv6Groups(const QString& side, bool mayEndInIpv4, std::vector<quint16>& groups) {
@@ -117,7 +115,7 @@ bool appendIpv6Groups(const QString& side, bool mayEndInIpv4, std::vector<quint1
             groups.push_back(quint16(octets[2] << 8 | octets[3]));
             continue;
         }
-        if (part.isEmpty() || part.size() > 4 || !std::all_of(part.begin(), part.end(), isHexDigit))
+        if (part.isEmpty() || part.size() > 4 || !std::all_of(part.begin(), part.end(), isLanHexDigit))
             return false;
         groups.push_back(quint16(part.toUInt(nullptr, 16)));
     }
