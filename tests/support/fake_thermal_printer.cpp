@@ -21,20 +21,30 @@ namespace {
 constexpr qint64 slowReadChunk = 2048;
 constexpr int slowReadPauseMs = 4;
 
-// A listening IPv4 socket on `address`:`port` whose connections start with a receive buffer of
-// `receiveBufferBytes`; -1 when it cannot be made.
+// A listening socket on `address`:`port` (IPv4 or IPv6) whose connections start with a receive buffer
+// of `receiveBufferBytes`; -1 when it cannot be made.
 int smallBufferListener(const QHostAddress& address, quint16 port, int receiveBufferBytes) {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int descriptor = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (descriptor < 0) return -1;
     const int reuse = 1;
     ::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
     sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(address.toIPv4Address());
-    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::listen(descriptor, 64) != 0) {
+    sockaddr_in6 local6{};
+    if (v6) {
+        local6.sin6_family = AF_INET6;
+        local6.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::copy(std::begin(bytes.c), std::end(bytes.c), local6.sin6_addr.s6_addr);
+    } else {
+        local.sin_family = AF_INET;
+        local.sin_port = htons(port);
+        local.sin_addr.s_addr = htonl(address.toIPv4Address());
+    }
+    const auto* bound =
+        v6 ? reinterpret_cast<const sockaddr*>(&local6) : reinterpret_cast<const sockaddr*>(&local);
+    if (::bind(descriptor, bound, v6 ? sizeof local6 : sizeof local) != 0 || ::listen(descriptor, 64) != 0) {
         ::close(descriptor);
         return -1;
     }

@@ -23,6 +23,10 @@ inline constexpr const char* notDecimal = "lan_address_not_decimal";
 inline constexpr const char* nameInvalid = "lan_address_name_invalid";
 inline constexpr const char* nameTooLong = "lan_address_name_too_long";
 inline constexpr const char* portsDisagree = "lan_address_ports_disagree";
+// Square brackets hold an IPv6 literal only: "[192.168.1.20]" or "[printer]" is refused, never read
+// by the system (which would take "[010.0.0.1]" without its brackets for 8.0.0.1).
+inline constexpr const char* bracketsHoldIpv6 = "lan_address_brackets_hold_ipv6";
+inline constexpr const char* ipv6Invalid = "lan_address_ipv6_invalid";
 // Refusals each page says in its own words ("not a valid address", "not a valid port").
 inline constexpr const char* unreadable = "lan_address_unreadable";
 inline constexpr const char* portInvalid = "lan_address_port_invalid";
@@ -49,11 +53,20 @@ struct HostReading {
 
 // Reads a host (no scheme, port or path); full stops of other scripts are dots, as the system's
 // name reader takes them. A text of digits and dots must be four numbers from 0 to 255; numbers
-// written in hexadecimal are refused; an IPv6 literal is kept as it is. Anything else is a name,
-// kept as it is when the network can look it up: Latin letters, digits, hyphens and underscores in
-// parts of 1 to 63 characters joined by dots (a final dot allowed), no part starting or ending with
-// a hyphen, 253 characters at most.
+// written in hexadecimal are refused. A text in square brackets, or one with a colon, must be an
+// IPv6 literal (eight groups of up to four hexadecimal digits, "::" for a run of zero groups, the
+// last two groups possibly an IPv4 address read as above; no zone): it is used in its one written
+// form, lower case with zeros compressed ("[FE80:0:0::1]" is "[fe80::1]"), its brackets kept.
+// Anything else is a name, kept as it is when the network can look it up: Latin letters, digits,
+// hyphens and underscores in parts of 1 to 63 characters joined by dots (a final dot allowed), no
+// part starting or ending with a hyphen, 253 characters at most.
 HostReading readHost(const QString& host);
+
+// The host as two addresses are compared by, to tell whether they name one machine: an IPv4
+// address in its plain decimal form, an IPv6 literal in its one written form in brackets, an IPv4
+// address written as IPv6 ("[::ffff:192.168.1.20]") as that IPv4 address, a name in lower case
+// without a final dot. A host readHost refuses is compared as its text in lower case.
+QString sameMachineKey(const QString& host);
 
 // Whether a host is written only with the characters an address is written with (ASCII letters,
 // digits and "-._~"), or is a bracketed IPv6 literal. Anything else names no machine on the network,
@@ -68,10 +81,10 @@ QString socketHost(const QString& host);
 QString hostToUse(const QString& host);
 
 // The host and port of an authority ("user@host:port", "[v6]:port") as written: the host in lower
-// case, an IPv6 literal in its brackets; an empty port is no port. None when the authority is
-// malformed: a host with a character no address is written with (letters, digits and "-._~"), an
-// IPv6 literal of other characters than hexadecimal digits, ":" and ".", a port that is not all
-// digits.
+// case, what stands in brackets with its brackets (readHost says whether it is an IPv6 literal); an
+// empty port is no port. None when the authority is malformed: a host, in brackets or not, with a
+// character no address is written with (letters, digits and "-._~", and ":" in brackets), a port
+// that is not all digits.
 struct HostAndPort {
     QString host;
     std::optional<QString> portDigits;
@@ -82,11 +95,13 @@ std::optional<HostAndPort> splitAuthority(const QString& authority);
 // as typedText reads it, with the port field of the page beside it (empty, or absent on a page
 // without one). A port typed with the host is the port; when the port field holds one too, the two
 // must be the same number, or the address is refused with both named: a port typed is never
-// dropped without a word. A path, a query and a fragment play no part.
+// dropped without a word. The path typed after the host is given to the caller as typed (a payment
+// bridge's address has one); a query and a fragment play no part.
 struct AddressReading {
     QString scheme;                // lower case; empty when none is typed
     QString host;                  // as readHost gives it; an IPv6 literal in its brackets
     std::optional<int> port;       // the port typed with the host, else the port field's; none without either
+    QString path;                  // from the "/" after the host up to a query or fragment; empty when none
     const char* problem = nullptr; // a code above; unreadable and portInvalid have no reason
     std::optional<TableText> reason;
     bool ok() const { return problem == nullptr; }

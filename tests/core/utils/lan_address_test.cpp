@@ -85,6 +85,37 @@ TEST(LanAddress, PrintersAndPaymentDevicesUseTheAddressTyped) {
         {"١٩٢.١٦٨.١.２０", "", invalid}, // full-width digits
         {"printer 1", "", invalid},
         {"%30%31%30.0.0.1", "", invalid},
+        // Brackets hold an IPv6 address only: the system would read "[010.0.0.1]" without them as
+        // 8.0.0.1 and "[0177.0.0.1]" as 127.0.0.1.
+        {"[192.168.001.020]", "", LanAddress::bracketsHoldIpv6},
+        {"[010.0.0.1]", "", LanAddress::bracketsHoldIpv6},
+        {"[0177.0.0.1]", "", LanAddress::bracketsHoldIpv6},
+        {"[192.168.1.20]", "", LanAddress::bracketsHoldIpv6},
+        {"[example]", "", LanAddress::bracketsHoldIpv6},
+        {"[]", "", LanAddress::bracketsHoldIpv6},
+        {"[١٢٧٫٠٫٠٫١]", "", LanAddress::bracketsHoldIpv6}, // Arabic digits and separators alike
+        {"[fe80::zz]", "", LanAddress::ipv6Invalid},
+        {"[fe80:::1]", "", LanAddress::ipv6Invalid},
+        {"[1::2::3]", "", LanAddress::ipv6Invalid},
+        {"[1:2:3:4:5:6:7]", "", LanAddress::ipv6Invalid},
+        {"[1:2:3:4:5:6:7:8:9]", "", LanAddress::ipv6Invalid},
+        {"[1:2:3:4:5:6:7::8]", "", LanAddress::ipv6Invalid},
+        {"[12345::1]", "", LanAddress::ipv6Invalid},
+        {"[:1::2]", "", LanAddress::ipv6Invalid},
+        {"[::ffff:192.168.1.256]", "", LanAddress::ipv6Invalid},
+        {"[::ffff:10.0.1]", "", LanAddress::ipv6Invalid},
+        {"[1.2.3.4::]", "", LanAddress::ipv6Invalid},
+        {"[fe80::1%eth0]", "", invalid},
+        // An IPv6 address is used in its one written form.
+        {"[FE80:0:0::1]", "[fe80::1]", ""},
+        {"[0:0:0:0:0:0:0:1]", "[::1]", ""},
+        {"[0000::0001]", "[::1]", ""},
+        {"[2001:DB8:0:0:1:0:0:1]", "[2001:db8::1:0:0:1]", ""},
+        {"[2001:db8:0:1:1:1:1:1]", "[2001:db8:0:1:1:1:1:1]", ""},
+        {"[::]", "[::]", ""},
+        {"[::FFFF:7F00:1]", "[::ffff:127.0.0.1]", ""},
+        {"[::ffff:192.168.001.020]", "[::ffff:192.168.1.20]", ""},
+        {"[::ffff:١٩٢٫١٦٨٫١٫٢٠]", "[::ffff:192.168.1.20]", ""},
     };
     for (const Case& c : cases) {
         const QString typed = QString::fromStdString(c.typed);
@@ -157,7 +188,7 @@ TEST(LanAddress, APortTypedWithTheHostIsTakenOrRefusedOnBothPages) {
         QString deviceRefusal;
         std::optional<PosPaymentDevice::Address> device;
         try {
-            device = PosPaymentDevice::readAddress(typed, field);
+            device = PosPaymentDevice::readAddress(typed, field, QStringLiteral("/v1"));
         } catch (const AppException& error) {
             deviceRefusal = error.code().value_or(QStringLiteral("(no code)"));
         }
@@ -193,7 +224,8 @@ TEST(LanAddress, APortTypedWithTheHostIsTakenOrRefusedOnBothPages) {
 // Two ports that disagree are refused with both of them named, in the page's language.
 TEST(LanAddress, DisagreeingPortsSayBothInBothLanguages) {
     try {
-        PosPaymentDevice::readAddress(QStringLiteral("192.168.1.20:9100"), QStringLiteral("443"));
+        PosPaymentDevice::readAddress(QStringLiteral("192.168.1.20:9100"), QStringLiteral("443"),
+                                      QStringLiteral("/v1"));
         ADD_FAILURE() << "the port typed with the host was dropped";
     } catch (const AppException& error) {
         ASSERT_TRUE(error.text());
@@ -222,6 +254,25 @@ TEST(LanAddress, RefusalsSayTheirReasonInBothLanguages) {
         ASSERT_TRUE(error.text());
         EXPECT_EQ(error.text()->in(QStringLiteral("en")), "Each number of an IP address is from 0 to 255");
         EXPECT_EQ(error.message(), "كل رقم في عنوان IP يكون من 0 إلى 255");
+    }
+    for (const char* typed : {"https://[010.0.0.1]:8443", "[010.0.0.1]:9100"}) {
+        try {
+            if (QString::fromLatin1(typed).startsWith(QLatin1String("https")))
+                PosPaymentDevice::normalizeHost(QString::fromLatin1(typed));
+            else
+                normalizeConnectionUri(QStringLiteral("network"), QString::fromLatin1(typed));
+            ADD_FAILURE() << typed << ": an address in brackets that is no IPv6 address was taken";
+        } catch (const AppException& error) {
+            ASSERT_TRUE(error.text()) << typed;
+            EXPECT_EQ(
+                error.text()->in(QStringLiteral("en")),
+                "Square brackets hold an IPv6 address only, such as [fe80::1]: write an IPv4 address or "
+                "a host name without them")
+                << typed;
+            EXPECT_EQ(error.message(),
+                      "الأقواس المربعة لعنوان IPv6 فقط، مثل [fe80::1]: اكتب عنوان IPv4 أو اسم المضيف بدونها")
+                << typed;
+        }
     }
     try {
         normalizeConnectionUri(QStringLiteral("network"), QString(2000, QLatin1Char('p')));

@@ -61,6 +61,24 @@ LanAddress::AddressReading typedDeviceAddress(const QString& hostText, const QSt
     return reading;
 }
 
+// The API base path of an address typed with `typedPath` after its host, beside the base path
+// field (PosPaymentDevice::readAddress).
+QString deviceApiPath(const QString& typedPath, const QString& basePathText) {
+    const QString field = PosPaymentDevice::normalizeBasePath(basePathText);
+    // A "/" after the host, or none, names no path: the field's is the path.
+    const QString typed = PosPaymentDevice::normalizeBasePath(typedPath);
+    if (typed.isEmpty() || typed == QLatin1String("/")) return field;
+    if (field == QLatin1String("/") || field.isEmpty() || field == PosPaymentDevice::defaultBasePath ||
+        field == typed)
+        return typed;
+    // Neither is dropped without a word. The paths read left to right inside a sentence of either
+    // direction.
+    const auto island = [](const QString& path) { return QChar(0x2066) + path + QChar(0x2069); };
+    throw AppException(
+        TableText{screenKey("payDevPathsDisagree"), {{"{typed}", island(typed)}, {"{field}", island(field)}}},
+        AppExceptionType::validation, std::nullopt, PosPaymentDevice::pathsDisagree);
+}
+
 } // namespace
 
 PosPaymentDevice PosPaymentDevice::fromJson(const Json& json) {
@@ -130,12 +148,13 @@ QSet<QString> PosPaymentDevice::linkableMethods(const QSet<QString>& methods) {
     return kept;
 }
 
-PosPaymentDevice::Address PosPaymentDevice::readAddress(const QString& hostText, const QString& portText) {
+PosPaymentDevice::Address PosPaymentDevice::readAddress(const QString& hostText, const QString& portText,
+                                                        const QString& basePathText) {
     const LanAddress::AddressReading reading = typedDeviceAddress(hostText, portText);
     if (!reading.port)
         throw AppException(TableText{screenKey("paymentDevicePortInvalid")}, AppExceptionType::validation,
                            std::nullopt, portInvalid);
-    return {reading.host, *reading.port, reading.scheme};
+    return {reading.host, *reading.port, reading.scheme, deviceApiPath(reading.path, basePathText)};
 }
 
 QString PosPaymentDevice::normalizeHost(const QString& text) {

@@ -35,17 +35,21 @@ struct PosPaymentDevice {
     // linked to one, each trimmed and in lower case; any other code is left out, another name of a
     // method ("visa") and a store's own method alike.
     static QSet<QString> linkableMethods(const QSet<QString>& methods);
-    // The host and port of the address typed on the payment-device page: the host field as typed (a
-    // bridge's address is often copied whole, with its scheme, port and path) and the port field
-    // beside it. A port typed with the host is the port; the port field, when it holds one, must say
-    // the same (LanAddress::readAddress). Fails (validation) with hostRequired, hostInvalid,
-    // portInvalid (no port at all, or none from 1 to 65535) or LanAddress's codes with their reasons.
+    // The host, port and API path of the address typed on the payment-device page: the host field as
+    // typed (a bridge's address is often copied whole, with its scheme, port and path), the port
+    // field and the API base path field beside it. A port typed with the host is the port; the port
+    // field, when it holds one, must say the same (LanAddress::readAddress). A path typed with the
+    // host is the API path when the base path field is empty, holds the default ("/v1") or the same
+    // path; another path there is refused with both named (pathsDisagree). Fails (validation) with
+    // hostRequired, hostInvalid, portInvalid (no port at all, or none from 1 to 65535), pathsDisagree
+    // or LanAddress's codes with their reasons.
     struct Address {
         QString host; // an IPv6 literal in its brackets
         int port = 0;
-        QString scheme; // the protocol typed with the host, in lower case; empty when none is
+        QString scheme;   // the protocol typed with the host, in lower case; empty when none is
+        QString basePath; // normalised (normalizeBasePath)
     };
-    static Address readAddress(const QString& hostText, const QString& portText);
+    static Address readAddress(const QString& hostText, const QString& portText, const QString& basePathText);
     // The host part of a typed address, read as readAddress reads it; a port is not required.
     static QString normalizeHost(const QString& text);
     static inline const QString hostRequired = QStringLiteral("payment_device_host_required");
@@ -53,6 +57,9 @@ struct PosPaymentDevice {
     static inline const QString portInvalid = QStringLiteral("payment_device_port_invalid");
     // A protocol typed with the host ("https://...") that is not the protocol chosen beside it.
     static inline const QString protocolsDisagree = QStringLiteral("payment_device_protocols_disagree");
+    // A path typed with the host ("https://.../api/v2") that is not the API base path typed beside it.
+    static inline const QString pathsDisagree = QStringLiteral("payment_device_paths_disagree");
+    static inline const QString defaultBasePath = QStringLiteral("/v1");
     static QString normalizeBasePath(const QString& text);
 };
 

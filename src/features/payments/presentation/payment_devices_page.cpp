@@ -601,6 +601,9 @@ void PaymentDeviceDialog::addConnectionFields(const PaymentDevicesTexts& texts,
     _basePath->setObjectName(QStringLiteral("PaymentDeviceBasePathField"));
     _basePath->setPlaceholderText(QStringLiteral("/v1"));
     addLabelled(texts.basePath(), _basePath, content, start);
+    _basePathError = atStart(start, deviceFieldError(this));
+    _basePathError->setObjectName(QStringLiteral("PaymentDeviceBasePathError"));
+    content->addWidget(_basePathError);
     _token = deviceLine(initial.apiToken, true);
     _token->setObjectName(QStringLiteral("PaymentDeviceTokenField"));
     _token->setEchoMode(QLineEdit::Password);
@@ -703,6 +706,9 @@ QString PaymentDeviceDialog::hostError() const {
 QString PaymentDeviceDialog::portError() const {
     return _portError->isHidden() ? QString() : _portError->text();
 }
+QString PaymentDeviceDialog::basePathError() const {
+    return _basePathError->isHidden() ? QString() : _basePathError->text();
+}
 QString PaymentDeviceDialog::authorityError() const {
     return _authorityError->isHidden() ? QString() : _authorityError->text();
 }
@@ -714,10 +720,12 @@ bool PaymentDeviceDialog::validate() {
     const PaymentDevicesTexts texts(this);
     const PaymentDeviceDraft typed = draft();
     showDeviceFieldError(_nameError, typed.name.isEmpty() ? texts.nameRequired() : QString());
-    // One reading of the host and the port fields: a port typed with the host is the port, and a
-    // port field that says another is refused under the port field with both ports named.
+    // One reading of the host, port and path fields: a port or a path typed with the host is the
+    // port or the API path, and a port or path field that says another is refused under that field
+    // with both named.
     QString hostProblem;
     QString portProblem;
+    QString pathProblem;
     try {
         typed.address();
     } catch (const std::exception& error) {
@@ -725,6 +733,8 @@ bool PaymentDeviceDialog::validate() {
         const QString code = refusal ? refusal->code().value_or(QString()) : QString();
         if (code == PosPaymentDevice::portInvalid || code == QLatin1String(LanAddress::portsDisagree)) {
             portProblem = texts.failure(error);
+        } else if (code == PosPaymentDevice::pathsDisagree) {
+            pathProblem = texts.failure(error);
         } else {
             hostProblem = texts.failure(error);
             if (!typed.portText.trimmed().isEmpty() && !typed.port()) portProblem = texts.portInvalid();
@@ -732,9 +742,20 @@ bool PaymentDeviceDialog::validate() {
     }
     showDeviceFieldError(_hostError, hostProblem);
     showDeviceFieldError(_portError, portProblem);
+    showDeviceFieldError(_basePathError, pathProblem);
     showDeviceFieldError(_authorityError, typed.authorityUnreadable() ? texts.authorityInvalid() : QString());
-    return nameError().isEmpty() && hostError().isEmpty() && portError().isEmpty() &&
-           authorityError().isEmpty();
+    // The first refusal comes into view with its field, however far the form was scrolled.
+    const std::pair<QWidget*, QLabel*> fields[] = {{_name, _nameError},
+                                                   {_host, _hostError},
+                                                   {_port, _portError},
+                                                   {_basePath, _basePathError},
+                                                   {_authority, _authorityError}};
+    for (const auto& [field, error] : fields) {
+        if (error->isHidden()) continue;
+        PageParts::revealAndFocus(field, error);
+        return false;
+    }
+    return true;
 }
 
 QCoro::Task<> PaymentDeviceDialog::runTest() {

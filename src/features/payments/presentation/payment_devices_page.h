@@ -100,6 +100,7 @@ public:
     QString nameError() const;
     QString hostError() const;
     QString portError() const;
+    QString basePathError() const;
     QString authorityError() const;
     QString testMessage() const;
     bool isTesting() const { return _testing; }
@@ -148,6 +149,7 @@ private:
     QLabel* _nameError = nullptr;
     QLabel* _hostError = nullptr;
     QLabel* _portError = nullptr;
+    QLabel* _basePathError = nullptr;
     QLabel* _authorityError = nullptr;
     QLabel* _testMessage = nullptr;
     QAbstractButton* _cancel = nullptr;

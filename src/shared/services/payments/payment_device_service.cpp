@@ -79,9 +79,10 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
     if (name.isEmpty())
         throw AppException(TableText{screenKey("paymentDeviceNameRequired")}, AppExceptionType::validation,
                            std::nullopt, nameRequired);
-    // A port typed with the host is the port, and must be the setup's when that names one too.
-    const PosPaymentDevice::Address address =
-        PosPaymentDevice::readAddress(setup.host, setup.port != 0 ? QString::number(setup.port) : QString());
+    // A port or a path typed with the host is the port or the API path, and must be the setup's when
+    // that names another.
+    const PosPaymentDevice::Address address = PosPaymentDevice::readAddress(
+        setup.host, setup.port != 0 ? QString::number(setup.port) : QString(), setup.basePath);
     const QString host = address.host;
     const QString scheme = setup.scheme.trimmed().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
@@ -104,7 +105,7 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceService::save(DeviceSetup setup) {
     device.host = host;
     device.port = address.port;
     device.scheme = scheme;
-    device.basePath = PosPaymentDevice::normalizeBasePath(setup.basePath);
+    device.basePath = address.basePath;
     const QString token = setup.apiToken.value_or(QString()).trimmed();
     if (!token.isEmpty()) device.apiToken = token;
     device.paymentMethods = PosPaymentDevice::linkableMethods(setup.paymentMethods);

@@ -38,7 +38,7 @@ std::optional<int> PaymentDeviceDraft::port() const {
 }
 
 PosPaymentDevice::Address PaymentDeviceDraft::address() const {
-    const PosPaymentDevice::Address reached = PosPaymentDevice::readAddress(host, portText);
+    const PosPaymentDevice::Address reached = PosPaymentDevice::readAddress(host, portText, basePath);
     // An address copied whole names its protocol: the one chosen, or both are named, so a device
     // is never reached in clear (or over TLS) against what was typed without a word.
     const QString& typed = reached.scheme;
@@ -67,7 +67,7 @@ PosPaymentDevice PaymentDeviceDraft::probeRecord(const std::optional<QString>& i
     device.host = reached.host;
     device.port = reached.port;
     device.scheme = scheme.trimmed().toLower();
-    device.basePath = PosPaymentDevice::normalizeBasePath(basePath);
+    device.basePath = reached.basePath;
     const QString token = apiToken.trimmed();
     if (!token.isEmpty()) device.apiToken = token;
     device.paymentMethods = methods;
@@ -93,7 +93,7 @@ QCoro::Task<PosPaymentDevice> PaymentDeviceSetup::save(PaymentDeviceDraft draft,
     setup.host = address.host;
     setup.port = address.port;
     setup.scheme = draft.scheme;
-    setup.basePath = draft.basePath;
+    setup.basePath = address.basePath;
     setup.apiToken = draft.apiToken;
     setup.paymentMethods = draft.methods;
     setup.source = source;

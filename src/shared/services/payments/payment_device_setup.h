@@ -31,8 +31,8 @@ struct PaymentDeviceDraft {
 
     // The port field's: a whole number from 1 to 65535, else none.
     std::optional<int> port() const;
-    // The host and port the device is reached at: a port typed with the host counts
-    // (PosPaymentDevice::readAddress), and a protocol typed with it must be `scheme`
+    // The host, port and API path the device is reached at: a port or a path typed with the host
+    // counts (PosPaymentDevice::readAddress), and a protocol typed with it must be `scheme`
     // (PosPaymentDevice::protocolsDisagree); throws its refusal.
     PosPaymentDevice::Address address() const;
     // The token would go out readable: plain HTTP with a token set.

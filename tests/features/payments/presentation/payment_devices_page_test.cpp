@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSslSocket>
@@ -610,6 +611,110 @@ TEST_F(PaymentDevicesUi, AProtocolTypedWithTheHostIsTheOneChosenOrRefused) {
     }
 }
 
+// Square brackets hold an IPv6 address only, as on the printers page: "[0177.0.0.1]" beside a bridge
+// listening on 127.0.0.1 is refused with its reason in the page's language and reaches nothing.
+TEST_F(PaymentDevicesUi, AnAddressInBracketsIsAnIpv6AddressOrRefusedWithItsReason) {
+    const struct {
+        const char* language;
+        QString refusal;
+    } cases[] = {
+        {"en",
+         QStringLiteral("Square brackets hold an IPv6 address only, such as [fe80::1]: write an IPv4 address "
+                        "or a host name without them")},
+        {"ar", QStringLiteral(
+                   "الأقواس المربعة لعنوان IPv6 فقط، مثل [fe80::1]: اكتب عنوان IPv4 أو اسم المضيف بدونها")},
+    };
+    for (const auto& c : cases) {
+        PaymentDeviceDialog* d = openAddDialogIn(c.language);
+        ASSERT_NE(d, nullptr) << c.language;
+        fill(d, QStringLiteral("Brackets"), true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        for (const char* typed : {"[0177.0.0.1]", "[١٢٧٫٠٫٠٫١]"}) {
+            d->hostField()->setText(QString::fromUtf8(typed));
+            d->testButton()->click();
+            settleUi();
+            EXPECT_TRUE(tpos::testing::labelInView(d, c.refusal)) << c.language << " " << typed;
+            EXPECT_TRUE(bridge.requests.empty()) << "nothing reached";
+        }
+        d->reject();
+    }
+}
+
+// A path copied with the bridge's address is the API path when the API path field holds the default
+// or the same; beside another path the dialog refuses it with both named under the API path field,
+// in the page's language and in view on a low window, tests and saves nothing and shows no toast.
+// With the default beside it the bridge is reached at the path typed, and the device keeps it.
+TEST_F(PaymentDevicesUi, APathTypedWithTheHostIsTheApiPathOrRefused) {
+    const QString port = QString::number(bridge.port());
+    const struct {
+        const char* language;
+        QString refusal;
+    } cases[] = {
+        {"en",
+         QStringLiteral("The address says the path /bridge/v2 and the API base path field says /v3: keep one "
+                        "of them")},
+        {"ar", QStringLiteral("العنوان يذكر المسار /bridge/v2 وحقل مسار API يذكر /v3: أبقِ أحدهما")},
+    };
+    std::size_t stored = 0;
+    for (const auto& c : cases) {
+        PaymentDeviceDialog* d = openAddDialogIn(c.language);
+        ASSERT_NE(d, nullptr) << c.language;
+        terminal->window.resize(1280, 600);
+        ASSERT_TRUE(waitForAStillFrame(&terminal->window));
+        PaymentDevicesPage* page = devicesPage();
+        const QString name = QStringLiteral("Path %1").arg(QString::fromLatin1(c.language));
+        fill(d, name, true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        d->hostField()->setText(QStringLiteral("http://127.0.0.1:") + port + QStringLiteral("/bridge/v2"));
+        d->portField()->clear();
+        d->basePathField()->setText(QStringLiteral("/v3"));
+        const QPointer<PaymentDeviceDialog> open(d);
+        for (QAbstractButton* button : {d->testButton(), d->saveButton()}) {
+            const std::string pressed = button->text().toStdString();
+            d->contentScroll()->verticalScrollBar()->setValue(0);
+            button->click();
+            settleUi();
+            ASSERT_TRUE(open && dialog() == d) << c.language << ": the dialog stays open after " << pressed;
+            const QLabel* refusal = tpos::testing::labelInView(d, c.refusal);
+            EXPECT_TRUE(refusal) << c.language << ": the refusal shows without scrolling, after " << pressed;
+            if (refusal) {
+                // Each path reads left to right inside the sentence, its slash first.
+                const QString shown = refusal->text();
+                tpos::testing::LaidOutLine line(shown, refusal->layoutDirection(), refusal->font());
+                for (const QString& path : {QStringLiteral("/bridge/v2"), QStringLiteral("/v3")}) {
+                    const qsizetype at = shown.indexOf(path);
+                    ASSERT_GE(at, 0);
+                    EXPECT_TRUE(line.leftOf(at, at + 1)) << c.language << ": " << path.toStdString();
+                }
+            }
+            EXPECT_EQ(d->hostError(), QString());
+            EXPECT_EQ(d->portError(), QString());
+        }
+        EXPECT_EQ(page->storedDevices().size(), stored) << "nothing saved";
+        EXPECT_TRUE(bridge.requests.empty()) << "nothing tested";
+        EXPECT_FALSE(AppToast::current() && AppToast::current()->kind() == ToastKind::success);
+
+        d->basePathField()->setText(QStringLiteral("/v1"));
+        d->testButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); })) << c.language;
+        EXPECT_FALSE(tpos::testing::labelInView(d, c.refusal));
+        ASSERT_EQ(bridge.requests.size(), 1u);
+        EXPECT_EQ(bridge.requests[0].path, "/bridge/v2/health") << "the path typed with the host was reached";
+        bridge.requests.clear();
+        d->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
+        ++stored;
+        const auto device = std::find_if(page->storedDevices().begin(), page->storedDevices().end(),
+                                         [&](const PosPaymentDevice& one) { return one.name == name; });
+        ASSERT_NE(device, page->storedDevices().end());
+        EXPECT_EQ(device->basePath, "/bridge/v2");
+        auto* address = cardNamed(name)->findChild<QLabel*>(QStringLiteral("PaymentDeviceAddress"));
+        ASSERT_NE(address, nullptr);
+        EXPECT_TRUE(address->text().contains(QStringLiteral("/bridge/v2"))) << address->text().toStdString();
+        terminal->window.resize(1280, 720);
+    }
+}
+
 // A terminal takes KNET and card only. The dialog offers those two in the page's language, also
 // for a register whose context lists a method of the store's own (whatever its record holds), and
 // a device an older version stored with such a method shows and serves KNET alone.
@@ -688,6 +793,14 @@ TEST_F(PaymentDevicesUi, Screenshots) {
         ASSERT_FALSE(d->portError().isEmpty());
         d->contentScroll()->verticalScrollBar()->setValue(0);
         shoot(QStringLiteral("payment_device_dialog_ports_%1").arg(QString::fromLatin1(language)));
+        // A path typed with the host that the API path field contradicts.
+        d->hostField()->setText(QStringLiteral("192.168.1.20/api/v2"));
+        d->portField()->setText(QStringLiteral("443"));
+        d->basePathField()->setText(QStringLiteral("/v3"));
+        d->saveButton()->click();
+        settleUi();
+        ASSERT_EQ(dialog(), d);
+        shoot(QStringLiteral("payment_device_dialog_paths_%1").arg(QString::fromLatin1(language)));
         dialog()->reject();
     }
 }

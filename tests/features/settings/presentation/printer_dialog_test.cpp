@@ -259,6 +259,52 @@ TEST_F(PrinterDialogUi, APortTypedWithTheAddressIsThePrintersPort) {
     }
 }
 
+// Square brackets hold an IPv6 address only: what else stands in them is refused with the reason in
+// the dialog's language, and the connection test reaches no machine (the system would read
+// "[0177.0.0.1]" without its brackets as 127.0.0.1, where a printer listens here). An IPv6 address is
+// stored in its one written form.
+TEST_F(PrinterDialogUi, BracketsHoldAnIpv6AddressOnly) {
+    FakeThermalPrinter listening;
+    const QString port = QString::number(listening.port());
+    const struct {
+        const char* language;
+        QString typed;
+        QString error;
+    } cases[] = {
+        {"en", "[0177.0.0.1]:" + port,
+         "Square brackets hold an IPv6 address only, such as [fe80::1]: write an IPv4 address or a host name "
+         "without them"},
+        {"ar", "[192.168.001.020]:" + port,
+         "الأقواس المربعة لعنوان IPv6 فقط، مثل [fe80::1]: اكتب عنوان IPv4 أو اسم المضيف بدونها"},
+        {"en", "[١٢٧٫٠٫٠٫١]",
+         "Square brackets hold an IPv6 address only, such as [fe80::1]: write an IPv4 address or a host name "
+         "without them"},
+        {"en", "[fe80:::1]:" + port,
+         "An IPv6 address is up to eight groups of hexadecimal digits separated by colons, such as fe80::1"},
+    };
+    for (const auto& c : cases) {
+        WidgetLanguage::apply(&window, QString::fromLatin1(c.language));
+        PrinterDialog* dialog = open();
+        dialog->nameField()->setText(QStringLiteral("Front"));
+        dialog->connectionField()->setText(c.typed);
+        EXPECT_FALSE(dialog->validate()) << c.typed.toStdString();
+        EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), c.error) << c.typed.toStdString();
+        await(dialog->testConnection());
+        dialog->reject();
+    }
+    EXPECT_EQ(listening.connectionCount(), 0) << "no test reached the machine the system would pick";
+
+    WidgetLanguage::apply(&window, QStringLiteral("en"));
+    PrinterDialog* dialog = open();
+    dialog->nameField()->setText(QStringLiteral("Front"));
+    dialog->connectionField()->setText(QStringLiteral("[FE80:0:0::1]:9101"));
+    EXPECT_TRUE(dialog->validate());
+    const PrinterFormat::PrinterDraft draft = dialog->currentDraft();
+    EXPECT_EQ(PrinterDiscoveryService::normalizeConnectionUri(draft.type, draft.connection),
+              "tcp://[fe80::1]:9101");
+    dialog->reject();
+}
+
 // What the connection check and the connection test say is in the dialog's language, at the start
 // edge of its reading direction.
 TEST_F(PrinterDialogUi, ConnectionMessagesSpeakTheDialogsLanguage) {

@@ -129,6 +129,82 @@ TEST_F(PaymentDeviceServiceTest, SaveValidatesInOrder) {
     EXPECT_TRUE(await(store->getAll(PosPaymentDevice::collection)).empty()) << "nothing stored on failure";
 }
 
+// A path copied with the bridge's address ("https://192.168.1.35:8443/api/v2") is the API path when
+// the API path beside it is empty, the default "/v1" or the same; another path there is refused with
+// both named, and nothing is stored. A "/" after the host names no path.
+TEST_F(PaymentDeviceServiceTest, APathTypedWithTheHostIsTheApiPathOrRefusedNamingBoth) {
+    const QString refused = QStringLiteral("(refused)");
+    const struct {
+        const char* host;
+        const char* basePath;
+        QString stored; // the base path stored, or refused
+    } cases[] = {
+        {"https://192.168.1.35:8443/api/v2", "/v1", "/api/v2"},
+        {"https://192.168.1.35:8443/api/v2", "", "/api/v2"},
+        {"https://192.168.1.35:8443/api/v2", "/", "/api/v2"},
+        {"https://192.168.1.35:8443/api/v2/", " api/v2/ ", "/api/v2"},
+        {"HTTPS://192.168.1.35:8443/api/v2?probe=1#top", "/v1", "/api/v2"},
+        {"https://١٩٢٫١٦٨٫١٫٣٥:٨٤٤٣/api/v2", "/v1", "/api/v2"},
+        {"https://192.168.1.35:8443/", "/v2", "/v2"},
+        {"https://192.168.1.35:8443", "/v2", "/v2"},
+        {"https://192.168.1.35:8443/api/v2", "/v3", refused},
+        {"192.168.1.35:8443/api/v2", "/v1/", "/api/v2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " beside " + c.basePath);
+        await(store->clearAll());
+        PaymentDeviceService::DeviceSetup setup;
+        setup.name = "Bridge";
+        setup.host = QString::fromUtf8(c.host);
+        setup.port = 8443;
+        setup.scheme = "https";
+        setup.basePath = QString::fromUtf8(c.basePath);
+        if (c.stored == refused) {
+            try {
+                await(service.save(setup));
+                ADD_FAILURE() << "the path typed with the host was dropped";
+            } catch (const AppException& error) {
+                EXPECT_EQ(error.code(), PosPaymentDevice::pathsDisagree);
+                ASSERT_TRUE(error.text());
+                const auto plain = [](QString text) {
+                    return text.remove(QChar(0x2066)).remove(QChar(0x2069));
+                };
+                EXPECT_EQ(
+                    plain(error.text()->in(QStringLiteral("en"))),
+                    "The address says the path /api/v2 and the API base path field says /v3: keep one of "
+                    "them");
+                EXPECT_EQ(plain(error.message()),
+                          "العنوان يذكر المسار /api/v2 وحقل مسار API يذكر /v3: أبقِ أحدهما");
+            }
+            EXPECT_TRUE(await(store->getAll(PosPaymentDevice::collection)).empty()) << "nothing stored";
+            continue;
+        }
+        const PosPaymentDevice saved = await(service.save(setup));
+        EXPECT_EQ(saved.basePath, c.stored);
+        EXPECT_EQ(saved.host, "192.168.1.35");
+        const std::vector<PosPaymentDevice> listed = await(service.devices());
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].basePath, c.stored);
+        EXPECT_EQ(listed[0].uri(QStringLiteral("/payments")).toString(),
+                  QStringLiteral("https://192.168.1.35:8443") + c.stored + QStringLiteral("/payments"));
+    }
+}
+
+// The bridge is charged at the path typed with its address.
+TEST_F(PaymentDeviceServiceTest, ACopiedAddressIsChargedAtItsOwnPath) {
+    PaymentDeviceService::DeviceSetup setup;
+    setup.name = "Counter terminal";
+    setup.host = QStringLiteral("http://127.0.0.1:%1/bridge/v2").arg(bridge.port());
+    setup.port = bridge.port();
+    setup.scheme = "http";
+    setup.basePath = "/v1";
+    setup.paymentMethods = {"knet"};
+    const PosPaymentDevice device = await(service.save(setup));
+    await(service.charge(chargeOf(device, 1250)));
+    ASSERT_EQ(bridge.requests.size(), 1u);
+    EXPECT_EQ(bridge.requests[0].path, "/bridge/v2/payments");
+}
+
 // The payment devices page opens only for an employee who may change the settings; the service asks
 // the same of whoever calls it, before anything is checked or stored.
 TEST_F(PaymentDeviceServiceTest, OnlyAnEmployeeWithSettingsAccessSetsDevicesUp) {

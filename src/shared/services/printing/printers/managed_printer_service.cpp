@@ -2,6 +2,7 @@
 
 #include "core/offline/offline_store.h"
 #include "core/utils/json_read.h"
+#include "shared/services/printing/transport/printer_connection_uri.h"
 
 #include <algorithm>
 
@@ -68,11 +69,12 @@ QCoro::Task<ManagedPrinterService::HiddenKeys> ManagedPrinterService::hiddenKeys
     HiddenKeys keys;
     for (const Json& record : co_await store().getAll(kHiddenPrinters)) {
         if (auto id = JsonRead::text(record, {"id"}); id && !id->isEmpty()) keys.ids.insert(*id);
-        if (auto identity = JsonRead::text(record, {"identity"}); identity && !identity->isEmpty()) {
-            keys.identities.insert(*identity);
+        if (auto stored = JsonRead::text(record, {"identity"}); stored && !stored->isEmpty()) {
+            const QString identity = storedConnectionIdentity(*stored);
+            keys.identities.insert(identity);
             const QString source = JsonRead::textOr(record, {"source"});
             if (source != QLatin1String("local") && source != QLatin1String("auto_discovery"))
-                keys.registerIdentities.insert(*identity);
+                keys.registerIdentities.insert(identity);
         }
     }
     co_return keys;
@@ -92,7 +94,7 @@ QCoro::Task<> ManagedPrinterService::unhide(PosPrinter printer) {
     const QString identity = printer.connectionIdentity();
     for (const OfflineStoreEntry& entry : co_await store().getAllEntries(kHiddenPrinters)) {
         if (JsonRead::textOr(entry.value, {"id"}) == printer.id() ||
-            JsonRead::textOr(entry.value, {"identity"}) == identity) {
+            storedConnectionIdentity(JsonRead::textOr(entry.value, {"identity"})) == identity) {
             co_await store().remove(kHiddenPrinters, entry.key);
         }
     }

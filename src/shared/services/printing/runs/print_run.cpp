@@ -3,7 +3,6 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/detached_task.h"
-#include "core/utils/lan_address.h"
 #include "core/utils/serial_chain.h"
 #include "core/utils/wake_signal.h"
 #include "features/register/application/pos_bootstrap_controller.h"
@@ -123,20 +122,10 @@ PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrint
 QString PrintRun::laneOf(const LocalPrintJob& job) {
     const Json& printer = member(job.payload, "printer");
     if (!printer.is_object()) return {};
-    QString uri = PosPrinter::fromJson(printer).connectionUri().value_or(QString()).trimmed();
-    // A network printer is the machine the transport connects to, however its address is written:
-    // "192.168.001.020" is 192.168.1.20, so its jobs never go to it two at a time.
-    const std::optional<PrinterConnectionUri> parsed = PrinterConnectionUri::parse(uri);
-    if (parsed && parsed->scheme == QLatin1String("tcp")) {
-        if (const std::optional<PrinterHostPort> hostPort =
-                PrinterHostPort::fromAuthority(parsed->authority)) {
-            const LanAddress::HostReading host = LanAddress::readHost(hostPort->host);
-            if (host.ok() && !host.host.isEmpty())
-                uri = QStringLiteral("tcp://") + host.host +
-                      (hostPort->portDigits ? QLatin1Char(':') + *hostPort->portDigits : QString());
-        }
-    }
-    return printerConnectionIdentity(uri, QString());
+    // A printer is one lane however its address is written ("192.168.001.020", "[::ffff:...]"), so
+    // its jobs never go to it two at a time.
+    return printerConnectionIdentity(PosPrinter::fromJson(printer).connectionUri().value_or(QString()),
+                                     QString());
 }
 
 SerialChain& PrintRun::laneChain(const QString& lane) {

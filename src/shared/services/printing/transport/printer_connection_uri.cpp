@@ -159,7 +159,10 @@ QString printerConnectionIdentity(const QString& connectionUri, const QString& c
             if (!value) return fallback();
             port = QString::number(*value);
         }
-        return QStringLiteral("network|tcp://") + hostPort->host + QLatin1Char(':') + port;
+        // One machine however its address is written: "192.168.001.020" and "192.168.1.20",
+        // "[::ffff:192.168.1.20]" and "192.168.1.20", "[FE80:0:0::1]" and "[fe80::1]".
+        return QStringLiteral("network|tcp://") + LanAddress::sameMachineKey(hostPort->host) +
+               QLatin1Char(':') + port;
     }
     if (uri->scheme == QLatin1String("usb")) {
         std::vector<std::pair<QString, QString>> kept;
@@ -185,6 +188,12 @@ QString printerConnectionIdentity(const QString& connectionUri, const QString& c
         return QStringLiteral("bluetooth|bluetooth://") + address.trimmed().toUpper();
     }
     return fallback();
+}
+
+QString storedConnectionIdentity(const QString& identity) {
+    static const QString network = QStringLiteral("network|");
+    if (!identity.startsWith(network)) return identity;
+    return printerConnectionIdentity(identity.mid(network.size()), QStringLiteral("network"));
 }
 
 QString normalizeConnectionUri(const QString& connectionType, const QString& connectionText) {

@@ -39,9 +39,16 @@ struct PrinterHostPort {
 // digits one byte, any other "%" kept; the bytes are read as UTF-8.
 QString decodeQueryComponent(const QString& text);
 
-// The canonical text that tells whether two addresses reach the same printer (hidden printers,
-// discovery de-duplication). Never fails: an address it cannot read is compared as lower-case text.
+// The one answer to "do these two addresses name one printer?": two addresses do exactly when their
+// identities are equal. The print lanes, hidden printers and discovery's de-duplication all compare
+// by it. A network printer is its scheme, the machine (LanAddress::sameMachineKey: "192.168.001.020"
+// is 192.168.1.20, "[::ffff:192.168.1.20]" is 192.168.1.20, "[FE80:0:0::1]" is [fe80::1]) and its
+// port (9100 when none is written). Never fails: an address it cannot read is compared as lower-case
+// text.
 QString printerConnectionIdentity(const QString& connectionUri, const QString& connectionType);
+// An identity kept in a record (a hidden printer's) as printerConnectionIdentity gives it now: a
+// record written earlier may hold a network printer's host as it was typed.
+QString storedConnectionIdentity(const QString& identity);
 
 // The codes of normalizeConnectionUri's refusals, by which a screen says them in its language.
 namespace PrinterConnectionProblem {

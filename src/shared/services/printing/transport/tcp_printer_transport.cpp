@@ -89,7 +89,10 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
     }
     const LanAddress::HostReading address = LanAddress::readHost(host);
     if (!address.ok()) {
-        PrintFailure refusal{QString::fromLatin1(address.problem)};
+        // What stands in brackets and is no IPv6 address ("[010.0.0.1]", kept by an older dialog) is
+        // an address that cannot be used: never handed to the system, which would read it its own way.
+        const bool notIpv6 = address.is(LanAddress::bracketsHoldIpv6) || address.is(LanAddress::ipv6Invalid);
+        PrintFailure refusal{QString::fromLatin1(notIpv6 ? PrintFailure::addressInvalid : address.problem)};
         refusal.values["host"] = host;
         throw AppException(*address.reason, AppExceptionType::validation, std::nullopt, notSentCode(),
                            refusal.details());

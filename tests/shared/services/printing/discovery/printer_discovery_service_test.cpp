@@ -84,18 +84,25 @@ TEST_F(PrinterDiscoveryTest, ScanFindsPort9100OnLoopbackAndMergesWithHost) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
+// The host's listing and the scan find one printer once, however the host writes its address.
 TEST_F(PrinterDiscoveryTest, ALanPrinterReplacesAHostPrinterOfTheSameIdentity) {
     struct Host : FakeRawPrinterChannel {
+        QString uri;
         QCoro::Task<QVariant> invokeMethod(QString, QVariant) override {
-            co_return QVariantList{QVariantMap{
-                {"name", "Host copy"}, {"type", "network"}, {"connectionUri", "TCP://127.0.0.42"}}};
+            co_return QVariantList{
+                QVariantMap{{"name", "Host copy"}, {"type", "network"}, {"connectionUri", uri}}};
         }
     };
-    PrinterDiscoveryService merged(std::make_shared<Host>(), addresses, connector);
     const auto printer = printerAt("127.0.0.42");
-    const auto found = await(merged.discoverAll());
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].details.value("source").toString(), "lan_scan");
+    for (const char* written : {"TCP://127.0.0.42", "tcp://127.000.000.042:9100", "tcp://[::ffff:127.0.0.42]",
+                                "tcp://[::FFFF:7F00:2A]:09100"}) {
+        auto host = std::make_shared<Host>();
+        host->uri = QString::fromLatin1(written);
+        PrinterDiscoveryService merged(host, addresses, connector);
+        const auto found = await(merged.discoverAll());
+        ASSERT_EQ(found.size(), 1u) << written;
+        EXPECT_EQ(found[0].details.value("source").toString(), "lan_scan") << written;
+    }
 }
 
 TEST_F(PrinterDiscoveryTest, NoAddressSourceMeansNoScan) {

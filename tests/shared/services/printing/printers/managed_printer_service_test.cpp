@@ -71,6 +71,33 @@ TEST_F(ManagedPrinterServiceTest, ARemovedRegisterPrinterStaysHiddenUntilSavedAg
     EXPECT_EQ(available(printers), (QStringList{"r1", "r2", "uuid-1"}));
 }
 
+// A printer removed from this device stays away at its machine however its address is written: the
+// back-office lists it again as "192.168.001.050", discovery finds it as "[::ffff:192.168.1.50]".
+// A hidden record an earlier version kept with the address as typed hides the printer too, and
+// saving the printer again under another spelling shows it again.
+TEST_F(ManagedPrinterServiceTest, AHiddenPrinterIsOneMachineHoweverItsAddressIsWritten) {
+    const Json sameFront =
+        printfx::printer("r7", "Front again", Json::object(), "tcp://192.168.001.050:9100");
+    await(service->removePrinterFromDevice(PosPrinter::fromJson(front)));
+    EXPECT_EQ(available(Json::array({sameFront, usb})), QStringList{"r2"});
+    for (const char* found :
+         {"tcp://[::ffff:192.168.1.50]", "tcp://192.168.001.050", "tcp://[::FFFF:C0A8:132]"})
+        EXPECT_TRUE(await(service->isPrinterHidden(QString::fromLatin1(found), QStringLiteral("network"))))
+            << found;
+    await(service->saveLocalPrinter(setupAt("tcp://[::ffff:192.168.1.50]:9100")));
+    EXPECT_TRUE(await(store->getAll("hidden_local_printers")).empty()) << "saved again: shown again";
+
+    Json older = Json::object();
+    older["id"] = "r1";
+    older["identity"] = "network|tcp://192.168.001.050:9100";
+    older["name"] = "Front";
+    older["hidden_at"] = "2026-01-01T00:00:00.000Z";
+    await(store->put("hidden_local_printers", "r1", older));
+    EXPECT_TRUE(
+        await(service->isPrinterHidden(QStringLiteral("tcp://192.168.1.50"), QStringLiteral("network"))));
+    EXPECT_EQ(available(Json::array({sameFront, usb})), (QStringList{"r2", "uuid-1"}));
+}
+
 TEST_F(ManagedPrinterServiceTest, RemovingAPrinterHereNeedsSettingsAccess) {
     for (const tpos::testing::PermissionCase& c :
          tpos::testing::permissionCases(EmployeeFlag::accessSettings)) {

@@ -1215,26 +1215,65 @@ TEST_F(PrintRunTest, AJobCancelledWhileItsPrinterPrintsTheOneBeforeItNeverPrints
     EXPECT_EQ(busy.connectionCount(), 2) << "the cancelled job never went to the printer";
 }
 
-// One printer whose address is written two ways (a back-office record "127.000.000.001", the
-// terminal's own "127.0.0.1") is one printer: its jobs wait for each other, never two connections at
-// once, which a printer busy with the first would take in part and then leave as "may have printed".
-TEST_F(PrintRunTest, OnePrinterUnderTwoSpellingsOfItsAddressPrintsOneJobAtATime) {
-    FakeThermalPrinter busy(QHostAddress(QHostAddress::LocalHost), 2048);
-    busy.setMode(FakeThermalPrinter::Mode::stall);
-    const LocalPrintJob first = addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(busy.port())),
-                                       1, "receipt", test::receiptPayload("both", 12));
-    const LocalPrintJob second =
-        addJob(printerWithUri(QStringLiteral("tcp://127.000.000.001:%1").arg(busy.port())), 1, "receipt",
-               test::receiptPayload("both", 12));
-    auto run = makePatientRun(); // the printer takes the first job once the test lets it read
-    QCoro::Task<int> running = run->printPendingJobs();
-    ASSERT_TRUE(waitUntil([&] { return stored(first.id).status == LocalPrintJobStatus::printing; }));
-    EXPECT_EQ(stored(second.id).status, LocalPrintJobStatus::pending) << "waits for the printer's first job";
+// An address in brackets that holds no IPv6 address, kept by an earlier printer dialog, sends nothing
+// anywhere: the system would read "[0177.0.0.1]" without its brackets as 127.0.0.1 (and "[010.0.0.1]"
+// as 8.0.0.1). The job fails for its address, certainly not printed, and the printer listening at
+// the machine the system would have picked takes no connection.
+TEST_F(PrintRunTest, AnAddressInBracketsThatIsNoIpv6AddressSendsNothing) {
+    for (const char* host : {"[0177.0.0.1]", "[127.0.0.1]", "[127.000.000.001]", "[localhost]"}) {
+        SCOPED_TRACE(host);
+        const LocalPrintJob job = addJob(
+            printerWithUri(QStringLiteral("tcp://%1:%2").arg(QString::fromLatin1(host)).arg(printer.port())));
+        EXPECT_EQ(await(makeRun()->printPendingJobs()), 0);
+        const LocalPrintJob failed = stored(job.id);
+        EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+        EXPECT_FALSE(failed.uncertainResult) << "nothing was sent";
+        EXPECT_EQ(failed.lastError, QString::fromLatin1(PrintFailure::addressInvalid));
+    }
+    EXPECT_EQ(printer.connectionCount(), 0);
+    EXPECT_TRUE(printer.jobs().empty());
+}
 
-    busy.resume();
-    EXPECT_EQ(await(std::move(running)), 2);
-    ASSERT_TRUE(busy.waitForJobs(2, 30000));
-    EXPECT_EQ(busy.connectionCount(), 2);
-    for (const QByteArray& job : busy.jobs())
-        EXPECT_TRUE(DecodedEscPos::decode(job).ok) << "each job whole";
+// One printer whose address is written two ways (a back-office record "127.000.000.001", the
+// terminal's own "127.0.0.1"; an IPv4 address written as IPv6; an IPv6 address with its zeros
+// written out) is one printer: its jobs wait for each other, never two connections at once, which a
+// printer busy with the first would take in part and then leave as "may have printed".
+TEST_F(PrintRunTest, OnePrinterUnderTwoSpellingsOfItsAddressPrintsOneJobAtATime) {
+    const struct {
+        QHostAddress listening;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {QHostAddress(QHostAddress::LocalHost), "127.0.0.1", "127.000.000.001"},
+        {QHostAddress(QHostAddress::LocalHost), "127.0.0.1", "[::ffff:127.0.0.1]"},
+        {QHostAddress(QHostAddress::LocalHost), "[::FFFF:7F00:1]", "127.0.0.1"},
+        {QHostAddress(QHostAddress::LocalHostIPv6), "[::1]", "[0:0:0:0:0:0:0:1]"},
+        {QHostAddress(QHostAddress::LocalHostIPv6), "[0000::0001]", "[::1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+        FakeThermalPrinter busy(c.listening, 2048);
+        busy.setMode(FakeThermalPrinter::Mode::stall);
+        const auto at = [&busy](const char* host) {
+            return printerWithUri(
+                QStringLiteral("tcp://%1:%2").arg(QString::fromLatin1(host)).arg(busy.port()));
+        };
+        const LocalPrintJob first = addJob(at(c.first), 1, "receipt", test::receiptPayload("both", 12));
+        const LocalPrintJob second = addJob(at(c.second), 1, "receipt", test::receiptPayload("both", 12));
+        auto run = makePatientRun(); // the printer takes the first job once the test lets it read
+        QCoro::Task<int> running = run->printPendingJobs();
+        ASSERT_TRUE(waitUntil([&] {
+            return stored(first.id).status == LocalPrintJobStatus::printing && busy.connectionCount() >= 1;
+        }));
+        EXPECT_EQ(stored(second.id).status, LocalPrintJobStatus::pending)
+            << "waits for the printer's first job";
+        EXPECT_EQ(busy.connectionCount(), 1) << "one connection at a time";
+
+        busy.resume();
+        EXPECT_EQ(await(std::move(running)), 2);
+        ASSERT_TRUE(busy.waitForJobs(2, 30000));
+        EXPECT_EQ(busy.connectionCount(), 2);
+        for (const QByteArray& job : busy.jobs())
+            EXPECT_TRUE(DecodedEscPos::decode(job).ok) << "each job whole";
+    }
 }

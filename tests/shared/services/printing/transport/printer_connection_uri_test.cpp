@@ -46,6 +46,41 @@ TEST(PrinterConnectionIdentity, SamePrinterSameIdentity) {
     }
 }
 
+// "Is this the same printer?" has one answer, whoever asks (the print lanes, hidden printers,
+// discovery): the machine however its address is written, the port (9100 when none is written) and
+// the scheme.
+TEST(PrinterConnectionIdentity, OneMachineHoweverItsAddressIsWritten) {
+    struct Case {
+        const char* one;
+        const char* other;
+        bool samePrinter;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"tcp://192.168.1.20:9100", "tcp://192.168.001.020", true, "zero-padded numbers are decimal"},
+        {"tcp://127.0.0.1:9100", "tcp://[::ffff:127.0.0.1]:9100", true, "an IPv4 address written as IPv6"},
+        {"tcp://127.0.0.1", "tcp://[::FFFF:7F00:1]", true, "the same, in hexadecimal groups"},
+        {"tcp://192.168.1.20", "tcp://[::ffff:192.168.001.020]:09100", true, "both at once"},
+        {"tcp://[fe80::1]", "tcp://[FE80:0:0::1]:9100", true, "IPv6 in its one written form"},
+        {"tcp://[::1]", "tcp://[0:0:0:0:0:0:0:1]", true, "zeros compressed"},
+        {"tcp://[2001:db8::1:0:0:1]", "tcp://[2001:DB8:0:0:1:0:0:1]", true, "the longest run of zeros"},
+        {"tcp://Printer.Local.:9100", "tcp://printer.local", true, "a name's letter case and final dot"},
+        {"tcp://192.168.1.20:9100", "tcp://192.168.1.20:9101", false, "another port"},
+        {"tcp://[::1]", "tcp://127.0.0.1", false, "IPv6 loopback is another address"},
+        {"tcp://[::127.0.0.1]", "tcp://127.0.0.1", false, "only the mapped form is the IPv4 address"},
+        {"tcp://[fe80::1]", "tcp://[fe80::2]", false, "another IPv6 address"},
+        {"tcp://[0177.0.0.1]", "tcp://127.0.0.1", false, "brackets round no IPv6 address name no machine"},
+        {"tcp://[010.0.0.1]", "tcp://8.0.0.1", false, "nor the machine the system would read"},
+    };
+    for (const Case& c : cases) {
+        const QString one = printerConnectionIdentity(QString::fromUtf8(c.one), QStringLiteral("network"));
+        const QString other =
+            printerConnectionIdentity(QString::fromUtf8(c.other), QStringLiteral("network"));
+        EXPECT_EQ(one == other, c.samePrinter)
+            << c.why << ": " << one.toStdString() << " / " << other.toStdString();
+    }
+}
+
 TEST(NormalizeConnectionUri, StoredForms) {
     struct Case {
         const char* type;
