@@ -21,11 +21,12 @@ class PrintRunEvents;
 
 // Tells the cashier, wherever they are, of paper that did not print: a receipt or kitchen ticket
 // whose attempt failed (it prints by itself once the printer is back; one that may have printed
-// asks a manager to look at the print queue), and jobs cut off by a stop of the terminal, with the
-// way to the print queue for who may open it; and what start-up did for a sale the stop cut short
-// (`tell`). A warning toast on the window of `window`; a job is told once, however often the queue
-// tries it again (once more when it then may have printed: it no longer prints by itself), and
-// warnings that follow each other while one is on screen are shown together.
+// asks a manager to look at the print queue, or, the kitchen ticket of an order not paid yet, sends
+// the cashier to the kitchen and to the order's print and hold), and jobs cut off by a stop of the
+// terminal, with the way to the print queue for who may open it; and what start-up did for a sale
+// the stop cut short (`tell`). A warning toast on the window of `window`; a job is told once,
+// however often the queue tries it again (once more when it then may have printed: it no longer
+// prints by itself), and warnings that follow each other while one is on screen are shown together.
 //
 // While held (from the start until the screen that holds what the start has to say is ready),
 // what there is to say waits; the first ready NoticeBoard of the window (the staff selection's,

@@ -171,9 +171,10 @@ TEST(PrintProblemsUi, APaperThatNoLongerPrintsByItselfIsToldAgain) {
         << app.toast().toStdString();
 }
 
-// A kitchen ticket that may have printed asks for a manager's look; two failures in a row are both
-// named; jobs cut off by a stop of the terminal are told once, and whoever may not open the print
-// queue is sent to a manager.
+// A kitchen ticket of a paid sale that may have printed asks for a manager's look (its order has
+// left the selling screen: the print queue prints it again); two failures in a row are both named;
+// jobs cut off by a stop of the terminal are told once, and whoever may not open the print queue is
+// sent to a manager.
 TEST(PrintProblemsUi, UncertainAndCutOffPaperSendsSomeoneToThePrintQueue) {
     PaperTerminal app;
     std::shared_ptr<PrintRun> run = app.container.read(printRunProvider);
@@ -181,7 +182,7 @@ TEST(PrintProblemsUi, UncertainAndCutOffPaperSendsSomeoneToThePrintQueue) {
     kitchen.failConnection(2); // the second copy hangs up after the first printed
     FakeThermalPrinter front;
     front.refuse();
-    app.addJob("kitchen:sale-45:1:p1", "kitchen_ticket", "1-00045", kitchen, 2);
+    app.addJob("kitchen:sale-45:initial:p1", "kitchen_ticket", "1-00045", kitchen, 2);
     app.addJob("receipt:sale-46:p1", "receipt", "1-00046", front);
     await(run->printPendingJobs());
     ASSERT_TRUE(waitUntil([&] { return app.toast().count(QLatin1Char('\n')) == 1; }))

@@ -361,6 +361,12 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "should look at the print queue before printing it again.",
      "ربما لم تكتمل طباعة {paper}: توقفت الطابعة «{printer}» عن الرد أثناء الطباعة. على المدير مراجعة "
      "طابور الطباعة قبل إعادة الطباعة."},
+    // A kitchen ticket of an order not paid yet: its print and hold sends it again once asked.
+    {"paperKitchenMayHavePrintedInPart",
+     "{paper} may have printed only in part: printer “{printer}” stopped answering while printing. Ask "
+     "the kitchen; if its paper is not whole, open the order, tap “{printAndHold}” and choose “{sendAgain}”.",
+     "ربما طُبع {paper} جزئياً فقط: توقفت الطابعة «{printer}» عن الرد أثناء الطباعة. اسأل المطبخ، وإن لم "
+     "تكن ورقته كاملة فافتح الطلب واضغط «{printAndHold}» ثم اختر «{sendAgain}»."},
     {"paperLeftUnknown", "Printing was cut off when the terminal stopped: {papers}. It may not have printed.",
      "انقطعت الطباعة عند توقف الجهاز: {papers}. ربما لم تكتمل الطباعة."},
     {"paperLeftUnknownOpenQueue",

@@ -3,6 +3,7 @@
 #include "core/localization/translation_table.h"
 #include "core/utils/lan_address.h"
 #include "shared/services/printing/documents/receipt_values.h"
+#include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/runs/print_run.h"
 #include "shared/services/printing/runs/print_run_events.h"
 #include "shared/ui/widgets/bidi_text.h"
@@ -127,6 +128,13 @@ QString PrintJobTexts::attemptFailed(const LocalPrintJob& job) const {
     const std::optional<QString> printer = PrintRunEvents::printerNameOf(job);
     if (!printer) return screen("paperNoPrinter", "{paper}", paper(job));
     const PaperState state = PrintRun::paperStateOf(job);
+    if (state == PaperState::mayHavePrinted && PrinterService::isOpenOrderTicket(job)) {
+        // The order's own print and hold asks, and sends it again: no manager is needed for that.
+        QString text = screen("paperKitchenMayHavePrintedInPart", "{paper}", paper(job));
+        return text.replace(QStringLiteral("{printer}"), ownDirectionIsland(*printer))
+            .replace(QStringLiteral("{printAndHold}"), screen("restaurantPrintAndHold"))
+            .replace(QStringLiteral("{sendAgain}"), screen("restaurantKitchenSendAgain"));
+    }
     QString text = screen(state == PaperState::mayHavePrinted    ? screenKey("paperMayHavePrinted")
                           : state == PaperState::waitsForSomeone ? screenKey("paperWaitsForPrinter")
                                                                  : screenKey("paperWillPrintWhenBack"),

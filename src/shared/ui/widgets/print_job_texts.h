@@ -58,7 +58,9 @@ public:
     // The warning of a failed attempt, for every kind of job, by where its paper stands
     // (PrintRun::paperStateOf): it prints by itself once the printer is back; nothing prints it by
     // itself (a receipt printed only when asked), so it is printed from the print queue; or it may
-    // have printed (a part of it, or all) and a manager should look at the print queue first.
+    // have printed (a part of it, or all) and a manager should look at the print queue first, or, a
+    // kitchen ticket of an order not paid yet, the kitchen is asked and the order sends it again
+    // ("Checked, send again" at its print and hold).
     QString attemptFailed(const LocalPrintJob& job) const;
     // The warnings of these failed jobs, one a line, the first `shown` of them and then "and 3 more".
     QString attemptsFailed(const std::vector<LocalPrintJob>& jobs, int shown) const;

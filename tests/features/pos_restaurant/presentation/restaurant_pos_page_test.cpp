@@ -1,3 +1,4 @@
+#include "app/print_problem_announcer.h"
 #include "core/errors/app_exception.h"
 #include "core/utils/detached_task.h"
 #include "features/catalog/models/product_grid_filter.h"
@@ -640,6 +641,71 @@ TEST_F(RestaurantPosPageUi, ATicketCutOffPartWayIsToldAndSentAgainOnceTheKitchen
         << "nothing in doubt";
     EXPECT_EQ(await(printRun->printPendingJobs()), 0);
     EXPECT_EQ(grill.connectionCount(), 2) << "once";
+}
+
+// The warning of a kitchen ticket its printer stopped taking part-way names the order's own way to
+// send it again, in either language: ask the kitchen, then the order's Print & hold and "Checked,
+// send again", the button that question has; a cashier is not sent to a manager.
+TEST_F(RestaurantPosPageUi, AKitchenTicketInDoubtIsToldWithTheOrdersWayToSendItAgain) {
+    FakeThermalPrinter grill(QHostAddress(QHostAddress::LocalHost), 2048);
+    grill.setMode(FakeThermalPrinter::Mode::stall);
+    Json registerContext = restaurantRegisterContext();
+    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(grill.port()).toUtf8();
+    registerContext["printers"][1] =
+        printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"), address.constData());
+    useContext(registerContext);
+    PrintRunOptions options;
+    options.tcp.flush = std::chrono::milliseconds(400);
+    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>(),
+                                          std::make_shared<SystemClock>(), uuidV4, options);
+    const struct {
+        const char* language;
+        const char* ticket;    // how the warning begins
+        const char* sendAgain; // the question's button, quoted
+        const char* hold;      // the order's button, quoted
+        const char* manager;
+    } cases[] = {
+        {"en", "The kitchen ticket of order ", "“Checked, send again”", "“Print & hold”", "manager"},
+        {"ar", "طلب المطبخ للطلب ", "«تحققت، أعد الإرسال»", "«طباعة وتعليق»", "المدير"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        delete window;
+        AppToast::dismissCurrent();
+        openRestaurant(c.language);
+        new PrintProblemAnnouncer(printRun->events(), window, [] { return true; });
+        tap("32");
+        ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
+        panel()->printAndHoldButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+        EXPECT_EQ(await(printRun->printPendingJobs()), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] { return AppToast::current() && AppToast::current()->kind() == ToastKind::warning; }));
+        const QString said = toast();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.ticket))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("\u2068Grill\u2069"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.sendAgain))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.hold))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QString::fromUtf8(c.manager))) << said.toStdString();
+    }
+
+    // The way it names is there: the order, opened again, asks with that button before its Print &
+    // hold sends the ticket.
+    AppToast::dismissCurrent();
+    const std::vector<HeldCart> held = await(cart->heldCarts());
+    ASSERT_EQ(held.size(), 2u);
+    await(restaurantPage->switchToHeldOrder(held[0].id));
+    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->lineCards().size() == 1; }));
+    panel()->printAndHoldButton()->click();
+    AppDialog* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (question = window->findChild<AppDialog*>(QStringLiteral("AppConfirmDialog"))) != nullptr;
+    }));
+    EXPECT_EQ(question->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogConfirm"))->text(),
+              QStringLiteral("تحققت، أعد الإرسال"));
+    question->findChild<QAbstractButton*>(QStringLiteral("ConfirmDialogCancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return cart->state().items.empty() && !restaurantPage->isHolding(); }));
+    grill.resume();
 }
 
 // Mixed scripts in order: an Arabic modifier chip with a price reads "بطاطا" then "+0.250 د.ك", the

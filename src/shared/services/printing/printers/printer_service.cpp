@@ -28,6 +28,10 @@ namespace {
 
 const QString kLocalPrinters = QStringLiteral("local_printers");
 const QString kUnassigned = QStringLiteral("unassigned");
+// The dispatch ids of a sale's kitchen tickets: the whole order with its sale, or, for an order the
+// kitchen had before, what changed since. Print and hold gives each of its dispatches an id of its own.
+constexpr const char* kWholeSaleDispatch = "initial";
+constexpr const char* kSaleDispatch = "sale";
 
 QString lineCategory(const Json& line) {
     if (!line.is_object()) return {};
@@ -410,7 +414,7 @@ QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableI
             // The kitchen has the rest of the order already: only what changed since, as an addition,
             // under an id of its own so that asking again queues nothing new.
             dispatch.lines = kitchen->lines;
-            dispatch.dispatchId = QStringLiteral("sale");
+            dispatch.dispatchId = QString::fromLatin1(kSaleDispatch);
             dispatch.addition = true;
         }
         try {
@@ -479,7 +483,7 @@ PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosP
     }
 
     const QString uuid = invoice.localOfflineUuid();
-    const QString dispatchId = dispatch.dispatchId.value_or(QStringLiteral("initial"));
+    const QString dispatchId = dispatch.dispatchId.value_or(QString::fromLatin1(kWholeSaleDispatch));
     // The store's own settings, for a printer that names no language: the settings above may carry
     // the receipt printer's, which is that printer's choice, not this one's. Read once, and only then.
     std::optional<Json> storeSettings;
@@ -497,6 +501,14 @@ PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosP
             newJob(id, QStringLiteral("kitchen_ticket"), uuid, printer, payload, 1), Write::ifAbsent));
     }
     co_return jobs;
+}
+
+bool PrinterService::isOpenOrderTicket(const LocalPrintJob& job) {
+    if (job.type != QLatin1String("kitchen_ticket")) return false;
+    // "kitchen:" + order + ":" + dispatch + ":" + printer.
+    const QStringList parts = job.id.split(QLatin1Char(':'));
+    if (parts.size() < 4 || parts[0] != QLatin1String("kitchen") || parts[2].isEmpty()) return false;
+    return parts[2] != QLatin1String(kWholeSaleDispatch) && parts[2] != QLatin1String(kSaleDispatch);
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueOpenOrderReceipt(Json printers, PrintableInvoice invoice) {

@@ -144,6 +144,10 @@ public:
     QCoro::Task<std::vector<LocalPrintJob>> enqueueKitchenTickets(PrintableInvoice invoice,
                                                                   std::vector<PosPrinter> printers,
                                                                   KitchenDispatch dispatch = {});
+    // Whether `job` is a kitchen ticket sent before its order was paid (print and hold, by its own
+    // dispatch id), rather than with a sale: the order's next print and hold offers such a ticket
+    // again when it may have printed only in part; a paid sale's is printed again from the queue.
+    static bool isOpenOrderTicket(const LocalPrintJob& job);
     QCoro::Task<LocalPrintJob> enqueueOpenOrderReceipt(Json printers, PrintableInvoice invoice);
     // A reprint of a sale whose receipt has not printed yet (it waits, or failed before a byte left)
     // is that receipt: the job returned is the receipt's own, pending, and no copy is made; the

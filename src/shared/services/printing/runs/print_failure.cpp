@@ -83,6 +83,27 @@ constexpr struct {
     {LanAddress::nameTooLong, screenKey("lanAddressNameTooLong")},
 };
 
+// At most kMaxValueLength characters, never ending on the first half of a pair.
+QString cutToStoredLength(QString text) {
+    if (text.size() <= kMaxValueLength) return text;
+    const bool splitsPair = text.at(kMaxValueLength - 1).isHighSurrogate();
+    text.truncate(splitsPair ? kMaxValueLength - 1 : kMaxValueLength);
+    return text;
+}
+
+// The values as a failure keeps them, whoever wrote them (older code, a hand, the system): each a
+// text of at most kMaxValueLength characters, one that is not a text as its JSON.
+Json storedValues(const Json& values) {
+    Json kept = Json::object();
+    if (!values.is_object()) return kept;
+    for (const auto& [name, value] : values.items()) {
+        if (value.is_null()) continue;
+        kept[name] =
+            cutToStoredLength(value.is_string() ? toQString(value.get<std::string>()) : jsonText(value));
+    }
+    return kept;
+}
+
 PrintFailure withDetail(const char* code, const QString& detail) {
     PrintFailure failure{QString::fromLatin1(code)};
     failure.values["detail"] = PrintFailure::safeText(detail);
@@ -122,7 +143,7 @@ QString PrintFailure::safeText(const QString& text) {
     static const QRegularExpression prefix(QStringLiteral("^[A-Za-z]+Exception:\\s*"));
     QString cleaned = text;
     cleaned.remove(prefix);
-    return cleaned.left(kMaxValueLength);
+    return cutToStoredLength(std::move(cleaned));
 }
 
 std::span<const char* const> PrintFailure::codes() {
@@ -164,15 +185,17 @@ Json PrintFailure::details() const {
 std::optional<PrintFailure> PrintFailure::ofJob(const LocalPrintJob& job) {
     const QString stored = job.lastError.value_or(QString()).trimmed();
     if (stored.isEmpty()) return std::nullopt;
-    if (!isCode(stored)) return failureOfStoredText(stored);
-    PrintFailure failure{stored};
-    if (job.lastErrorValues.is_object()) failure.values = job.lastErrorValues;
+    PrintFailure failure =
+        isCode(stored) ? PrintFailure{stored, job.lastErrorValues} : failureOfStoredText(stored);
+    // Cut as the write cuts them: a record of older code, or one written by hand, may hold more.
+    failure.values = storedValues(failure.values);
     return failure;
 }
 
 void PrintFailure::storeIn(LocalPrintJob& job) const {
     job.lastError = code;
-    job.lastErrorValues = values.is_object() && !values.empty() ? values : Json();
+    const Json kept = storedValues(values);
+    job.lastErrorValues = kept.empty() ? Json() : kept;
 }
 
 void PrintFailure::clearFrom(LocalPrintJob& job) {

@@ -40,7 +40,9 @@ struct PrintFailure {
     static constexpr const char* other = "print_failed";
 
     QString code;
-    Json values = Json::object(); // texts by the names of the sentence's fields
+    // Texts by the names of the sentence's fields; stored and read back at most 300 characters
+    // each, as the failure's text is.
+    Json values = Json::object();
 
     // Every code the print path stores, in the order above.
     static std::span<const char* const> codes();
@@ -56,6 +58,7 @@ struct PrintFailure {
 
     // The job's stored failure; none when it holds none. A text stored before failures were stored
     // as codes (the print path's own English, or a refusal in the table's words) reads as its code.
+    // Its values are cut as `storeIn` cuts them, whoever wrote the record.
     static std::optional<PrintFailure> ofJob(const LocalPrintJob& job);
     // Writes it into the job ("last_error", "last_error_values").
     void storeIn(LocalPrintJob& job) const;

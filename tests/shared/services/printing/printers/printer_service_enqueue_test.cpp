@@ -165,6 +165,28 @@ TEST_F(PrintJobProducersTest, KitchenLinesGoToThePrintersOfTheirCategory) {
     EXPECT_EQ(jobIds().size(), 4);
 }
 
+// A kitchen ticket sent before its order was paid (print and hold names each dispatch by its time)
+// is the open order's: its next print and hold offers it again. One queued with a sale, whole or as
+// what changed since the kitchen had the order, is not; nor is any other job.
+TEST_F(PrintJobProducersTest, OnlyTicketsSentBeforePaymentAreTheOpenOrders) {
+    const Json printers = Json::array({front, pass});
+    KitchenDispatch held;
+    held.dispatchId = QString::number(clock->now().micros());
+    const auto before =
+        await(service->enqueueKitchenTickets(sale("inv-1"), {PosPrinter::fromJson(pass)}, held));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_TRUE(PrinterService::isOpenOrderTicket(before[0])) << before[0].id.toStdString();
+
+    const SalePrintJobs whole = await(service->enqueueSale(printers, sale("inv-2")));
+    KitchenRemainder changed;
+    changed.lines = Json::array({printfx::line("c", "Soup", 8, 1, 900)});
+    const SalePrintJobs remainder = await(service->enqueueSale(printers, sale("inv-1"), changed));
+    ASSERT_EQ(whole.kitchen.size(), 1u);
+    ASSERT_EQ(remainder.kitchen.size(), 1u);
+    for (const LocalPrintJob& job : {whole.kitchen[0], remainder.kitchen[0], whole.receipt})
+        EXPECT_FALSE(PrinterService::isOpenOrderTicket(job)) << job.id.toStdString();
+}
+
 TEST_F(PrintJobProducersTest, ReceiptSettingsDecideTheKitchenTickets) {
     storeReceiptSettings(R"({"print_kitchen_ticket":"off"})");
     await(service->enqueueReceipt(Json::array({front, pass}), sale("inv-1")));
