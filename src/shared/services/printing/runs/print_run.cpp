@@ -416,6 +416,7 @@ QCoro::Task<bool> PrintRun::printOne(QString id, QStringList asked, std::optiona
     claimsUnderWay().insert(token);
     const auto released = qScopeGuard([token] { claimsUnderWay().remove(token); });
     co_await write(claimed);
+    passed(PrintStage::taken, claimed);
 
     std::optional<PrintFailure> failed;
     bool certain = false;
@@ -459,18 +460,25 @@ QCoro::Task<> PrintRun::send(LocalPrintJob job) {
     } catch (const std::exception& error) {
         throw TcpPrinterTransport::asNotSent(error); // nothing was sent while the job was made ready
     }
+    passed(PrintStage::drawn, job);
     const int copies = std::max(1, job.copyCount);
     for (int copy = 0; copy < copies; ++copy) {
         const QByteArray bytes = document->bytesForCopy(copy);
         try {
-            co_await transmit(*uri, uriText, bytes);
+            co_await transmit(*uri, uriText, bytes, job);
         } catch (const std::exception& error) {
             // A copy that did not start after one that printed: the job has printed in part.
             if (copy > 0 && nothingSent(error)) throw asSentInPart(error);
             throw;
         }
     }
+    passed(PrintStage::lastByteTaken, job);
 }
+
+void PrintRun::passed(PrintStage stage, const LocalPrintJob& job) const {
+    if (_options.passing) _options.passing(stage, job);
+}
+
 QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uriOut,
                                               QString* uriTextOut) {
     const Json& printerJson = member(job.payload, "printer");
@@ -504,7 +512,8 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
     co_return co_await _rasterizer.buildEscPos(job.type, std::move(payload), logo);
 }
 
-QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes) {
+QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes,
+                                 LocalPrintJob job) {
     if (uri.scheme == QLatin1String("tcp")) {
         const std::optional<PrinterHostPort> hostPort = PrinterHostPort::fromAuthority(uri.authority);
         if (!hostPort)
@@ -515,12 +524,20 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
             const std::optional<qint64> value = hostPort->portValue();
             port = value && *value <= 65535 ? static_cast<int>(*value) : 0; // 0 is refused as invalid
         }
-        co_await _tcp.send(hostPort->host, port, bytes);
+        TcpPrinterTransport::Handover handover;
+        if (_options.passing) {
+            handover.beforeFirstByte = [this, job]() -> QCoro::Task<> {
+                passed(PrintStage::connected, job);
+                co_return;
+            };
+            handover.firstByteOut = [this, job] { passed(PrintStage::firstByteOut, job); };
+        }
+        co_await _tcp.send(hostPort->host, port, bytes, std::move(handover));
         co_return;
     }
     if (uri.scheme == QLatin1String("usb") || uri.scheme == QLatin1String("bluetooth") ||
         uri.scheme == QLatin1String("bt")) {
-        co_await sendThroughChannel(uriText, bytes);
+        co_await sendThroughChannel(uriText, bytes, std::move(job));
         co_return;
     }
     PrintFailure unsupported{QString::fromLatin1(PrintFailure::connectionUnsupported)};
@@ -530,7 +547,7 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
                        unsupported.details());
 }
 
-QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
+QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes, LocalPrintJob job) {
     // The host may never answer; the wait ends at the time limit while the call itself is left to
     // finish (or not) on its own.
     auto state = std::make_shared<ChannelCallState>();
@@ -545,6 +562,7 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
         state->wake.wake();
     };
     state->wake.armFor(static_cast<int>(std::chrono::milliseconds(_options.channelTimeout).count()));
+    passed(PrintStage::firstByteOut, job);
     runDetached(QStringLiteral("print_jobs.channel_send"), std::move(call));
     if (!state->done) co_await qCoro(&state->wake, &WakeSignal::woken);
     if (!state->done) {

@@ -35,6 +35,11 @@ struct PrinterConnectionUri;
 // The printer with this id as it is set up now; none when this device no longer has it.
 using PrinterNow = std::function<QCoro::Task<std::optional<PosPrinter>>(QString printerId)>;
 
+// The points a job passes on its way to its printer, in this order: taken by a run, drawn,
+// connected to its printer (a network printer), its first byte taken by the system (or the job
+// handed to the host's channel), its last byte taken by the printer.
+enum class PrintStage { taken, drawn, connected, firstByteOut, lastByteTaken };
+
 // Time and size limits of a print run's waits, and where it finds a printer as it is now.
 struct PrintRunOptions {
     TcpPrinterTransport::Timeouts tcp;
@@ -45,6 +50,9 @@ struct PrintRunOptions {
     PrinterNow printerNow;
     // Where a TCP send connects; without it, to the job's printer (tests put their own in place).
     TcpPrinterTransport::Connector tcpConnector;
+    // Told as a job passes each stage, with the job as the run holds it (tests stop the program
+    // there); the program sets none.
+    std::function<void(PrintStage, const LocalPrintJob&)> passing;
 };
 
 // Prints the jobs of "print_jobs": claims the pending ones oldest first, renders each once with the
@@ -227,8 +235,10 @@ private:
     // The job rendered, and where it goes; throws when it cannot be sent.
     QCoro::Task<EscPosDocument> prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uri,
                                         QString* uriText);
-    QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes);
-    QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes);
+    QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes, LocalPrintJob job);
+    QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes, LocalPrintJob job);
+    // Tells the options' `passing`, when there is one.
+    void passed(PrintStage stage, const LocalPrintJob& job) const;
 
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<RawPrinterChannel> _channel;
