@@ -586,7 +586,7 @@ TEST_F(PrintRunTest, APrinterThatIsOffIsTriedOncePerRun) {
         return journaled->journal.count(QStringLiteral("put ") + LocalPrintJob::collection +
                                         QLatin1Char('/') + id);
     };
-    EXPECT_EQ(writesOf(tickets[0].id), 2) << "claimed, then failed: the one attempt";
+    EXPECT_EQ(writesOf(tickets[0].id), 1) << "failed: the one attempt, never claimed as nothing could leave";
     for (std::size_t i = 0; i < tickets.size(); ++i) {
         const LocalPrintJob failed = stored(tickets[i].id);
         EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
