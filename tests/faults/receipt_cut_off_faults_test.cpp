@@ -18,6 +18,7 @@
 #include "shared/ui/widgets/app_toast.h"
 #include "shared/ui/widgets/notice_board.h"
 #include "support/async_test.h"
+#include "support/esc_pos_stream_decoder.h"
 #include "support/fake_thermal_printer.h"
 #include "support/root_view_support.h"
 
@@ -211,7 +212,171 @@ public:
     QMainWindow window;
 };
 
+// What a printer had of a job when the terminal stopped.
+enum class PaperBeforeTheStop { noConnection, connectionWithoutAByte, someBytes, wholeJob };
+
+// A stop as a job of the sale passes one stage on its way to its printer, and what the next start
+// makes of it. Before its first byte may have left, the job is not sent: it prints by itself once
+// and the start tells nothing of it. From then on it may have printed: the start tells it as cut
+// off, and nothing prints it again by itself.
+struct StopOnTheWayToPaper {
+    const char* why;
+    const char* stage; // the terminal is killed as the job passes it
+    const char* job;   // the job's id starts so
+    PaperBeforeTheStop before;
+    bool doubted;
+};
+
+// The jobs stored in `home` (no terminal holding its boxes) whose id starts with `prefix`.
+std::vector<LocalPrintJob> jobsLeftIn(const QString& home, const QString& prefix) {
+    FileSecureStore secure(home + QStringLiteral("/ApplicationSupport"));
+    BoxOfflineStore left(tpos::waitFor(OfflineDatabase::open(secure, home + QStringLiteral("/Documents"))));
+    std::vector<LocalPrintJob> jobs;
+    for (const OfflineStoreEntry& entry : tpos::waitFor(left.getAllEntries(LocalPrintJob::collection)))
+        if (entry.key.startsWith(prefix)) jobs.push_back(LocalPrintJob::fromJson(entry.value));
+    return jobs;
+}
+
+// The shop day to the sale through the checkout, killed where `row` says while the sale's paper
+// prints, then started again: what the job's printer received before the stop and after the start,
+// the job as the stop left it and as the start leaves it, and what the start tells. A kitchen row
+// prints on a register whose receipts print only when asked, so the kitchen ticket is the only
+// paper on its way when the terminal stops.
+void stopOnTheWayToPaper(const StopOnTheWayToPaper& row) {
+    const bool kitchenRow = QString::fromLatin1(row.job).startsWith(QStringLiteral("kitchen"));
+    test::FakeThermalPrinter front;
+    test::FakeThermalPrinter kitchen;
+    test::FakeThermalPrinter& paper = kitchenRow ? kitchen : front;
+    const int checkoutStep = checkoutStepOfTheDay();
+    ASSERT_GE(checkoutStep, 0);
+    QTemporaryDir dir;
+    DriverOptions day;
+    day.root = dir.filePath(QStringLiteral("home"));
+    day.untilStep = checkoutStep;
+    day.receiptPrinter = QStringLiteral("tcp://127.0.0.1:%1").arg(front.port());
+    if (kitchenRow) {
+        day.kitchenPrinter = QStringLiteral("tcp://127.0.0.1:%1").arg(kitchen.port());
+        day.receiptsWhenAsked = true;
+    }
+    const PaperDriverEnd beforeTheSale = runPaperDriver(day);
+    ASSERT_EQ(beforeTheSale.exitCode, driverDone) << beforeTheSale.errors.toStdString();
+    DriverOptions sale = day;
+    sale.untilStep = checkoutStep + 1;
+    sale.killPrintStage = QString::fromLatin1(row.stage);
+    sale.killPrintJob = QString::fromLatin1(row.job);
+    const PaperDriverEnd stopped = runPaperDriver(sale);
+    ASSERT_TRUE(stopped.killed) << "never passed the stage: " << stopped.errors.toStdString();
+
+    // What the printer had when the terminal stopped (a connection it held ends with the process).
+    switch (row.before) {
+    case PaperBeforeTheStop::noConnection: break; // counted after the start: one connection in all
+    case PaperBeforeTheStop::connectionWithoutAByte:
+        ASSERT_TRUE(paper.waitForJobs(1, 60000));
+        EXPECT_TRUE(paper.jobs()[0].isEmpty()) << paper.jobs()[0].size() << " bytes";
+        break;
+    case PaperBeforeTheStop::someBytes:
+        ASSERT_TRUE(paper.waitForJobs(1, 60000));
+        EXPECT_FALSE(paper.jobs()[0].isEmpty());
+        break;
+    case PaperBeforeTheStop::wholeJob:
+        ASSERT_TRUE(paper.waitForJobs(1, 60000));
+        EXPECT_TRUE(test::DecodedEscPos::decode(paper.jobs()[0]).ok) << "the whole ticket";
+        break;
+    }
+    const int paperBeforeTheStart = row.before == PaperBeforeTheStop::noConnection ? 0 : 1;
+
+    // The job as the stop left it: not sent (as it was queued), or printing.
+    ASSERT_TRUE(boxesAreFree(day.root));
+    const std::vector<LocalPrintJob> left = jobsLeftIn(day.root, QString::fromLatin1(row.job));
+    ASSERT_EQ(left.size(), 1u);
+    const LocalPrintJob job = left[0];
+    if (row.doubted) {
+        EXPECT_EQ(job.status, LocalPrintJobStatus::printing);
+        EXPECT_TRUE(job.claimToken && job.claimedAt);
+        EXPECT_EQ(job.attemptCount, 1);
+    } else {
+        EXPECT_EQ(job.status, LocalPrintJobStatus::pending);
+        EXPECT_FALSE(job.claimToken || job.claimedAt || job.lastAttemptAt);
+        EXPECT_EQ(job.attemptCount, 0) << "an attempt that sent nothing and ended nowhere";
+    }
+
+    StartedTerminal start(day.root);
+    ASSERT_EQ(start.started, 0);
+    std::shared_ptr<PrintRun> run = start.printRun();
+    if (row.doubted) {
+        ASSERT_TRUE(waitUntil([&] { return !start.told().isEmpty(); }, 60000)) << "the cut-off paper is told";
+        ASSERT_EQ(start.told().size(), 1);
+        const QString kind =
+            kitchenRow ? QStringLiteral("Kitchen ticket") : QStringLiteral("Customer receipt");
+        EXPECT_TRUE(start.told()[0].startsWith(
+            QStringLiteral("Printing was cut off when the terminal stopped: ") + kind))
+            << start.told()[0].toStdString();
+        const std::optional<LocalPrintJob> failed = tpos::waitFor(run->job(job.id));
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->status, LocalPrintJobStatus::failed);
+        EXPECT_TRUE(failed->uncertainResult);
+        EXPECT_EQ(failed->lastError, PrintRun::staleError);
+        EXPECT_EQ(tpos::waitFor(run->printPendingJobs()), 0);
+        settleUi();
+        EXPECT_EQ(paper.connectionCount(), 1) << "nothing printed again by itself";
+    } else {
+        ASSERT_TRUE(paper.waitForJobs(paperBeforeTheStart + 1, 60000))
+            << "it prints by itself after the start";
+        EXPECT_TRUE(test::DecodedEscPos::decode(paper.jobs().constLast()).ok) << "whole";
+        std::optional<LocalPrintJob> printed;
+        ASSERT_TRUE(waitUntil([&] {
+            printed = tpos::waitFor(run->job(job.id));
+            return printed && printed->status == LocalPrintJobStatus::completed;
+        }));
+        EXPECT_EQ(printed->attemptCount, 1) << "one attempt: the one that printed";
+        ASSERT_TRUE(waitUntil([&] { return start.pastStartUp(); }, 60000));
+        EXPECT_EQ(tpos::waitFor(run->printPendingJobs()), 0);
+        settleUi();
+        EXPECT_TRUE(start.told().isEmpty()) << "a job never sent is not told: it just prints";
+        EXPECT_TRUE(tpos::waitFor(PrintCutOffNotices(start.store()).untold()).empty());
+        EXPECT_EQ(paper.connectionCount(), paperBeforeTheStart + 1) << "printed once";
+    }
+    if (kitchenRow) EXPECT_EQ(front.connectionCount(), 0) << "a receipt printed only when asked";
+}
+
 } // namespace
+
+// The terminal killed as the sale's receipt passes each stage on its way to the printer.
+TEST(ReceiptCutOffFaults, AReceiptAStopCaughtBeforeItsFirstByteLeftPrintsByItselfOnceAndIsNotTold) {
+    const StopOnTheWayToPaper rows[] = {
+        {"claimed: taken by the run, nothing drawn", "taken", "receipt:", PaperBeforeTheStop::noConnection,
+         false},
+        {"drawn: its picture ready, no connection", "drawn", "receipt:", PaperBeforeTheStop::noConnection,
+         false},
+        {"connected: the printer holds the connection, not a byte written", "connected",
+         "receipt:", PaperBeforeTheStop::connectionWithoutAByte, false},
+        {"first byte: the system took the first bytes for the printer", "first-byte",
+         "receipt:", PaperBeforeTheStop::someBytes, true},
+        {"last byte: the printer took the whole receipt, its outcome not written", "last-byte",
+         "receipt:", PaperBeforeTheStop::wholeJob, true},
+    };
+    for (const StopOnTheWayToPaper& row : rows) {
+        SCOPED_TRACE(row.why);
+        stopOnTheWayToPaper(row);
+    }
+}
+
+// A paid order's kitchen ticket caught on its way to the kitchen: one never sent reaches the kitchen
+// by itself after the start; one that may have reached it is told, for the kitchen to be asked.
+TEST(ReceiptCutOffFaults, AKitchenTicketAStopCaughtBeforeItsFirstByteLeftReachesTheKitchenOnce) {
+    const StopOnTheWayToPaper rows[] = {
+        {"drawn: its picture ready, no connection", "drawn", "kitchen:", PaperBeforeTheStop::noConnection,
+         false},
+        {"connected: the kitchen printer holds the connection, not a byte written", "connected",
+         "kitchen:", PaperBeforeTheStop::connectionWithoutAByte, false},
+        {"first byte: the system took the first bytes for the kitchen", "first-byte",
+         "kitchen:", PaperBeforeTheStop::someBytes, true},
+    };
+    for (const StopOnTheWayToPaper& row : rows) {
+        SCOPED_TRACE(row.why);
+        stopOnTheWayToPaper(row);
+    }
+}
 
 // Killed between the sale's commit and its post-sale step: the cart was paid, nothing of its paper
 // was queued. The next start finishes the sale's paper: one receipt and one kitchen ticket, each

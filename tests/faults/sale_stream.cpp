@@ -100,19 +100,21 @@ Json streamRegisterContext() {
     return context;
 }
 
-Json streamPrinters(const QString& receiptUri, const QString& kitchenUri) {
+Json streamPrinters(const QString& receiptUri, const QString& kitchenUri, bool receiptsWhenAsked) {
     Json printers = Json::array();
-    const auto add = [&printers](const char* id, const char* name, const QString& uri, const char* usage) {
+    const auto add = [&printers](const char* id, const char* name, const QString& uri, Json settings) {
         if (uri.isEmpty()) return;
         printers.push_back(Json{{"id", id},
                                 {"name", name},
                                 {"printer_type", "network"},
                                 {"connection_uri", uri},
-                                {"settings_json", Json{{"usage", usage}}},
+                                {"settings_json", std::move(settings)},
                                 {"is_active", true}});
     };
-    add("front", "Front", receiptUri, "customer");
-    add("kitchen", "Kitchen", kitchenUri, "kitchen");
+    Json front{{"usage", "customer"}};
+    if (receiptsWhenAsked) front["auto_print"] = false;
+    add("front", "Front", receiptUri, std::move(front));
+    add("kitchen", "Kitchen", kitchenUri, Json{{"usage", "kitchen"}});
     return printers;
 }
 

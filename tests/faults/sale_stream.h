@@ -56,8 +56,9 @@ bool producesSale(const StreamStep& step);
 std::vector<PosProduct> streamCatalogue();
 Json streamRegisterContext();
 // The register's printers: the front receipt printer and the kitchen printer at these addresses
-// ("tcp://127.0.0.1:<port>"), each only when given.
-Json streamPrinters(const QString& receiptUri, const QString& kitchenUri);
+// ("tcp://127.0.0.1:<port>"), each only when given; with `receiptsWhenAsked` the front printer
+// prints a receipt only when a person asks for it.
+Json streamPrinters(const QString& receiptUri, const QString& kitchenUri, bool receiptsWhenAsked = false);
 // The selling context every sale is made in.
 struct StreamContext {
     static inline const QString deviceId = QStringLiteral("12");

@@ -15,6 +15,7 @@
 #include "features/invoices/application/sale_commit_recovery.h"
 #include "features/staff/application/employee_session_controller.h"
 #include "features/staff/data/employee_local_repository.h"
+#include "shared/services/printing/transport/raw_printer_channel.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -47,6 +48,17 @@ QString heldLabel(int step) {
     return QStringLiteral("step-%1").arg(step);
 }
 
+QString printStageName(PrintStage stage) {
+    switch (stage) {
+    case PrintStage::taken: return QStringLiteral("taken");
+    case PrintStage::drawn: return QStringLiteral("drawn");
+    case PrintStage::connected: return QStringLiteral("connected");
+    case PrintStage::firstByteOut: return QStringLiteral("first-byte");
+    case PrintStage::lastByteTaken: return QStringLiteral("last-byte");
+    }
+    return {};
+}
+
 } // namespace
 
 QStringList DriverOptions::toArguments() const {
@@ -63,6 +75,9 @@ QStringList DriverOptions::toArguments() const {
         arguments << QStringLiteral("--power-cut") << QString::number(cutStep) << QString::number(cutSync);
     if (!receiptPrinter.isEmpty()) arguments << QStringLiteral("--receipt-printer") << receiptPrinter;
     if (!kitchenPrinter.isEmpty()) arguments << QStringLiteral("--kitchen-printer") << kitchenPrinter;
+    if (receiptsWhenAsked) arguments << QStringLiteral("--receipts-when-asked") << QStringLiteral("1");
+    if (!killPrintStage.isEmpty())
+        arguments << QStringLiteral("--kill-print") << killPrintStage << killPrintJob;
     return arguments;
 }
 
@@ -89,7 +104,13 @@ DriverOptions DriverOptions::fromArguments(const QStringList& arguments) {
             options.receiptPrinter = value;
         else if (name == QStringLiteral("--kitchen-printer"))
             options.kitchenPrinter = value;
-        else if (name == QStringLiteral("--power-cut") && i + 2 < arguments.size()) {
+        else if (name == QStringLiteral("--receipts-when-asked"))
+            options.receiptsWhenAsked = value == QStringLiteral("1");
+        else if (name == QStringLiteral("--kill-print") && i + 2 < arguments.size()) {
+            options.killPrintStage = value;
+            options.killPrintJob = arguments.at(i + 2);
+            ++i;
+        } else if (name == QStringLiteral("--power-cut") && i + 2 < arguments.size()) {
             options.powerCut = true;
             options.cutStep = value.toInt();
             options.cutSync = arguments.at(i + 2).toInt();
@@ -179,14 +200,33 @@ void StreamDriver::open() {
     recoverInvoiceAdjustmentsAtStartup(_container);
     recoverInventoryAdjustmentsAtStartup(_container);
     _operations = std::make_unique<StreamOperations>(_container);
-    if (!_options.receiptPrinter.isEmpty() || !_options.kitchenPrinter.isEmpty())
-        _operations->printOn(_options.receiptPrinter, _options.kitchenPrinter);
+    if (!_options.receiptPrinter.isEmpty() || !_options.kitchenPrinter.isEmpty()) {
+        _operations->printOn(_options.receiptPrinter, _options.kitchenPrinter, _options.receiptsWhenAsked);
+        // The program's print run, telling each stage a job passes, so a kill can stop it there.
+        PrintRunOptions printing;
+        printing.passing = [this](PrintStage stage, const LocalPrintJob& job) { passedInPrint(stage, job); };
+        _container.overrideWith(
+            printRunProvider, std::make_shared<PrintRun>(store, _container.read(rawPrinterChannelProvider),
+                                                         std::make_shared<SystemClock>(), uuidV4, printing));
+    }
+}
+
+void StreamDriver::passedInPrint(PrintStage stage, const LocalPrintJob& job) {
+    const QString name = printStageName(stage);
+    _plan->event(QStringLiteral("print ") + name + QLatin1Char(' ') + job.id);
+    if (_options.killPrintStage.isEmpty() || name != _options.killPrintStage ||
+        !job.id.startsWith(_options.killPrintJob))
+        return;
+    // No clean-up of any kind, as a kill at a write.
+    ::kill(::getpid(), SIGKILL);
+    ::pause();
 }
 
 void StreamDriver::seed() {
     auto store = _container.read(offlineStoreProvider);
     Json context = streamRegisterContext();
-    context["printers"] = streamPrinters(_options.receiptPrinter, _options.kitchenPrinter);
+    context["printers"] =
+        streamPrinters(_options.receiptPrinter, _options.kitchenPrinter, _options.receiptsWhenAsked);
     tpos::waitFor(store->put(QStringLiteral("bootstrap"), QStringLiteral("active"), context));
     const std::vector<PosProduct> catalogue = streamCatalogue();
     tpos::waitFor(_container.read(localStockRepositoryProvider)

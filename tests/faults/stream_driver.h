@@ -5,6 +5,7 @@
 #include "faults/driver_journal.h"
 #include "faults/stream_operations.h"
 #include "faults/write_fault_store.h"
+#include "shared/services/printing/runs/print_run.h"
 
 #include <QString>
 #include <memory>
@@ -34,6 +35,13 @@ struct DriverOptions {
     // The register's kitchen printer: a sale through the checkout prints its kitchen ticket there.
     // Both printers are in the register context the first run stores.
     QString kitchenPrinter;
+    // The front printer prints a receipt only when a person asks for it.
+    bool receiptsWhenAsked = false;
+    // Dies as the first job whose id starts with `killPrintJob` ("receipt:", "kitchen:") passes this
+    // stage of its print ("taken", "drawn", "connected", "first-byte", "last-byte"). Every stage a
+    // job passes is an event of the trace ("print drawn receipt:...").
+    QString killPrintStage;
+    QString killPrintJob;
 
     QStringList toArguments() const;
     static DriverOptions fromArguments(const QStringList& arguments);
@@ -66,6 +74,7 @@ private:
     std::optional<SaleOutcome> paidBeforeCrash(int index);
     void report(Json record);
     void snapshot(int index) const;
+    void passedInPrint(PrintStage stage, const LocalPrintJob& job);
 
     DriverOptions _options;
     DriverJournal _journal;

@@ -60,6 +60,7 @@ struct StreamOperations::State {
     std::optional<Cart> paidCart;
     QString receiptPrinter; // empty (and no kitchen printer): receipts are only queued
     QString kitchenPrinter;
+    bool receiptsWhenAsked = false;
 };
 
 StreamOperations::StreamOperations(ProviderContainer& container)
@@ -164,9 +165,10 @@ SaleOutcome StreamOperations::pay(const StreamStep& step) {
                        cart.sessionId.value_or(QString()), _state->paid->totalFils};
 }
 
-void StreamOperations::printOn(const QString& receiptUri, const QString& kitchenUri) {
+void StreamOperations::printOn(const QString& receiptUri, const QString& kitchenUri, bool receiptsWhenAsked) {
     _state->receiptPrinter = receiptUri;
     _state->kitchenPrinter = kitchenUri;
+    _state->receiptsWhenAsked = receiptsWhenAsked;
 }
 
 // As the payment dialog pays: the checkout charges the card lines on the terminal, commits, and
@@ -179,7 +181,8 @@ SaleOutcome StreamOperations::payThroughCheckout(const StreamStep& step) {
     context["device"] = Json{{"id", StreamContext::deviceId}};
     context["register"] = Json{{"id", StreamContext::registerId}};
     context["offline_settings"]["require_shift"] = true;
-    context["printers"] = streamPrinters(_state->receiptPrinter, _state->kitchenPrinter);
+    context["printers"] =
+        streamPrinters(_state->receiptPrinter, _state->kitchenPrinter, _state->receiptsWhenAsked);
     const PosBootstrap registerContext = PosBootstrap::fromJson(context);
     ShiftState shift;
     shift.shiftId = StreamContext::shiftId;

@@ -27,8 +27,9 @@ public:
 
     // Sales through the checkout print their receipt on the register's printer at `receiptUri` (and
     // their kitchen ticket at `kitchenUri`, when given), in the print run the program starts after
-    // a sale (awaited here, so each write has its place).
-    void printOn(const QString& receiptUri, const QString& kitchenUri = {});
+    // a sale (awaited here, so each write has its place); with `receiptsWhenAsked` a receipt is
+    // printed only when a person asks for it.
+    void printOn(const QString& receiptUri, const QString& kitchenUri = {}, bool receiptsWhenAsked = false);
 
     // Reads back what a restart keeps: the active employee and the current cart.
     void restore();

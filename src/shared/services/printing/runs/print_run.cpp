@@ -392,24 +392,24 @@ QCoro::Task<bool> PrintRun::printOne(QString id, QStringList asked, std::optiona
         co_return false;
     }
 
-    LocalPrintJob claimed = *current;
-    const UtcTime claimedAt = _clock->now();
-    claimed.status = LocalPrintJobStatus::printing;
-    claimed.attemptCount = std::min(claimed.attemptCount + 1, LocalPrintJob::maxAttempts);
-    claimed.lastAttemptAt = claimedAt;
-    claimed.claimedAt = claimedAt;
-    claimed.claimToken = _uuid();
-    claimed.uncertainResult = false;
-    PrintFailure::clearFrom(claimed);
-    const QString token = *claimed.claimToken;
+    // The attempt is stored only once a byte of the job may leave (recordMayHaveLeft): a stop before
+    // that finds the job as it was queued, not sent, and it prints by itself at the next start. An
+    // attempt counts once it may have printed or has ended.
+    Attempt attempt{*current};
+    attempt.job.attemptCount = std::min(attempt.job.attemptCount + 1, LocalPrintJob::maxAttempts);
+    attempt.job.lastAttemptAt = _clock->now();
+    attempt.job.claimToken = _uuid();
+    attempt.job.uncertainResult = false;
+    PrintFailure::clearFrom(attempt.job);
+    const QString token = *attempt.job.claimToken;
     claimsUnderWay().insert(token);
     const auto released = qScopeGuard([token] { claimsUnderWay().remove(token); });
-    co_await write(claimed);
+    passed(PrintStage::taken, attempt.job);
 
     std::optional<PrintFailure> failed;
     bool certain = false;
     try {
-        co_await send(claimed);
+        co_await send(&attempt);
     } catch (const std::exception& sendError) {
         failed = PrintFailure::of(sendError);
         certain = nothingSent(sendError);
@@ -417,7 +417,7 @@ QCoro::Task<bool> PrintRun::printOne(QString id, QStringList asked, std::optiona
         if (unreached && printerStopped(sendError)) *unreached = PrintFailure{PrintFailure::tookNothing};
     }
 
-    LocalPrintJob outcome = claimed;
+    LocalPrintJob outcome = attempt.job;
     outcome.claimToken.reset();
     outcome.claimedAt.reset();
     if (failed) {
@@ -438,28 +438,48 @@ QCoro::Task<bool> PrintRun::printOne(QString id, QStringList asked, std::optiona
     co_return !failed;
 }
 
-QCoro::Task<> PrintRun::send(LocalPrintJob job) {
+QCoro::Task<> PrintRun::send(Attempt* attempt) {
     std::optional<EscPosDocument> document;
     std::optional<PrinterConnectionUri> uri;
     QString uriText;
     try {
-        auto preparing = prepare(job, &uri, &uriText);
+        auto preparing = prepare(attempt->job, &uri, &uriText);
         document = co_await std::move(preparing);
     } catch (const std::exception& error) {
         throw TcpPrinterTransport::asNotSent(error); // nothing was sent while the job was made ready
     }
-    const int copies = std::max(1, job.copyCount);
+    passed(PrintStage::drawn, attempt->job);
+    const int copies = std::max(1, attempt->job.copyCount);
     for (int copy = 0; copy < copies; ++copy) {
         const QByteArray bytes = document->bytesForCopy(copy);
         try {
-            co_await transmit(*uri, uriText, bytes);
+            co_await transmit(*uri, uriText, bytes, attempt);
         } catch (const std::exception& error) {
             // A copy that did not start after one that printed: the job has printed in part.
             if (copy > 0 && nothingSent(error)) throw asSentInPart(error);
             throw;
         }
     }
+    passed(PrintStage::lastByteTaken, attempt->job);
 }
+
+QCoro::Task<> PrintRun::recordMayHaveLeft(Attempt* attempt) {
+    if (attempt->recorded) co_return;
+    LocalPrintJob printing = attempt->job;
+    printing.status = LocalPrintJobStatus::printing;
+    printing.claimedAt = _clock->now();
+    co_await write(printing);
+    // On disk before the byte: a stop or a power cut from here on leaves a job that may have printed,
+    // never one that prints again by itself.
+    co_await _store->flush();
+    attempt->job = std::move(printing);
+    attempt->recorded = true;
+}
+
+void PrintRun::passed(PrintStage stage, const LocalPrintJob& job) const {
+    if (_options.passing) _options.passing(stage, job);
+}
+
 QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uriOut,
                                               QString* uriTextOut) {
     const Json& printerJson = member(job.payload, "printer");
@@ -493,7 +513,8 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
     co_return co_await _rasterizer.buildEscPos(job.type, std::move(payload), logo);
 }
 
-QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes) {
+QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes,
+                                 Attempt* attempt) {
     if (uri.scheme == QLatin1String("tcp")) {
         const std::optional<PrinterHostPort> hostPort = PrinterHostPort::fromAuthority(uri.authority);
         if (!hostPort)
@@ -504,12 +525,20 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
             const std::optional<qint64> value = hostPort->portValue();
             port = value && *value <= 65535 ? static_cast<int>(*value) : 0; // 0 is refused as invalid
         }
-        co_await _tcp.send(hostPort->host, port, bytes);
+        TcpPrinterTransport::Handover handover;
+        const bool firstCopy = !attempt->recorded;
+        handover.beforeFirstByte = [this, attempt, firstCopy] {
+            if (firstCopy) passed(PrintStage::connected, attempt->job);
+            return recordMayHaveLeft(attempt);
+        };
+        if (firstCopy && _options.passing)
+            handover.firstByteOut = [this, attempt] { passed(PrintStage::firstByteOut, attempt->job); };
+        co_await _tcp.send(hostPort->host, port, bytes, std::move(handover));
         co_return;
     }
     if (uri.scheme == QLatin1String("usb") || uri.scheme == QLatin1String("bluetooth") ||
         uri.scheme == QLatin1String("bt")) {
-        co_await sendThroughChannel(uriText, bytes);
+        co_await sendThroughChannel(uriText, bytes, attempt);
         co_return;
     }
     PrintFailure unsupported{QString::fromLatin1(PrintFailure::connectionUnsupported)};
@@ -519,7 +548,13 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
                        unsupported.details());
 }
 
-QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
+QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes, Attempt* attempt) {
+    const bool firstCopy = !attempt->recorded;
+    try {
+        co_await recordMayHaveLeft(attempt);
+    } catch (const std::exception& error) {
+        throw TcpPrinterTransport::asNotSent(error); // the job was not handed to the host
+    }
     // The host may never answer; the wait ends at the time limit while the call itself is left to
     // finish (or not) on its own.
     auto state = std::make_shared<ChannelCallState>();
@@ -534,6 +569,7 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes) {
         state->wake.wake();
     };
     state->wake.armFor(static_cast<int>(std::chrono::milliseconds(_options.channelTimeout).count()));
+    if (firstCopy) passed(PrintStage::firstByteOut, attempt->job);
     runDetached(QStringLiteral("print_jobs.channel_send"), std::move(call));
     if (!state->done) co_await qCoro(&state->wake, &WakeSignal::woken);
     if (!state->done) {

@@ -35,6 +35,11 @@ struct PrinterConnectionUri;
 // The printer with this id as it is set up now; none when this device no longer has it.
 using PrinterNow = std::function<QCoro::Task<std::optional<PosPrinter>>(QString printerId)>;
 
+// The points a job passes on its way to its printer, in this order: taken by a run, drawn,
+// connected to its printer (a network printer), its first byte taken by the system (or the job
+// handed to the host's channel), its last byte taken by the printer.
+enum class PrintStage { taken, drawn, connected, firstByteOut, lastByteTaken };
+
 // Time and size limits of a print run's waits, and where it finds a printer as it is now.
 struct PrintRunOptions {
     TcpPrinterTransport::Timeouts tcp;
@@ -45,11 +50,20 @@ struct PrintRunOptions {
     PrinterNow printerNow;
     // Where a TCP send connects; without it, to the job's printer (tests put their own in place).
     TcpPrinterTransport::Connector tcpConnector;
+    // Told as a job passes each stage, with the job as the run holds it (tests stop the program
+    // there); the program sets none.
+    std::function<void(PrintStage, const LocalPrintJob&)> passing;
 };
 
-// Prints the jobs of "print_jobs": claims the pending ones oldest first, renders each once with the
+// Prints the jobs of "print_jobs": takes the pending ones oldest first, renders each once with the
 // thermal rasteriser, sends it once per copy (raw TCP, or the host's channel for printers installed
 // in Windows) and records it completed or failed.
+//
+// A job is stored as printing (its claim) only once a byte of it may leave: after its picture is
+// drawn and its printer's connection is open, synced to disk before the first byte is written to
+// the connection or handed to the host's channel. A stop before that leaves the job as it was
+// queued, not sent: it prints by itself once, and nothing tells it as cut off. A stop after it leaves
+// a job that may have printed: the next start fails it as cut off and tells it.
 //
 // Each printer has its own lane (a chain keyed by the printer's connection identity, a network
 // printer's host read as the transport reads it; one for the whole process): a printer prints one
@@ -223,12 +237,22 @@ private:
     QCoro::Task<bool> printOne(QString id, QStringList asked, std::optional<PrintFailure>* unreached);
     QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
     QCoro::Task<> write(LocalPrintJob job);
-    QCoro::Task<> send(LocalPrintJob job);
+    // One attempt at a job: the job as the run holds it, and whether it is stored as printing.
+    struct Attempt {
+        LocalPrintJob job;
+        bool recorded = false;
+    };
+    QCoro::Task<> send(Attempt* attempt);
+    // Stores the job as printing (a byte of it may leave from now on) and syncs it to disk, once per
+    // attempt; the first byte waits for it.
+    QCoro::Task<> recordMayHaveLeft(Attempt* attempt);
     // The job rendered, and where it goes; throws when it cannot be sent.
     QCoro::Task<EscPosDocument> prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uri,
                                         QString* uriText);
-    QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes);
-    QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes);
+    QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes, Attempt* attempt);
+    QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes, Attempt* attempt);
+    // Tells the options' `passing`, when there is one.
+    void passed(PrintStage stage, const LocalPrintJob& job) const;
 
     std::shared_ptr<OfflineStore> _store;
     std::shared_ptr<RawPrinterChannel> _channel;

@@ -76,7 +76,8 @@ AppException TcpPrinterTransport::asNotSent(const std::exception& error) {
                    app ? app->type() : AppExceptionType::unknown, PrintFailure::of(error));
 }
 
-QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes) const {
+QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> port, QByteArray bytes,
+                                            Handover handover) const {
     host = host.trimmed();
     if (host.isEmpty()) {
         throw notSent(QStringLiteral("TCP printer host is missing."), AppExceptionType::validation,
@@ -106,7 +107,11 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
     QTcpSocket socket;
     SocketWake wake(socket); // declared after the socket: it goes first
     QObject::connect(&socket, &QTcpSocket::channelBytesWritten, &socket,
-                     [&handed](int, qint64 count) { handed += count; });
+                     [&handed, &handover](int, qint64 count) {
+                         const bool first = handed == 0 && count > 0;
+                         handed += count;
+                         if (first && handover.firstByteOut) handover.firstByteOut();
+                     });
     // Raw printer traffic stays on the shop's network whatever proxy the system names.
     socket.setProxy(QNetworkProxy::NoProxy);
 
@@ -127,6 +132,14 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
             throw asNotSent(error);
         }
 
+        if (handover.beforeFirstByte) {
+            try {
+                co_await handover.beforeFirstByte();
+            } catch (const std::exception& error) {
+                // Not one byte was written.
+                throw asNotSent(error);
+            }
+        }
         hold.hold(socket.socketDescriptor());
         if (socket.write(bytes) != bytes.size()) throw socketFailure(socket);
         co_await waitUntilTaken(socket, wake, hold, bytes.size(), handed);

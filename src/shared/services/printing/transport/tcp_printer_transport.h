@@ -46,6 +46,16 @@ public:
     // system (SocketDelivery); a test puts its own in place to play a printer that took nothing.
     using Unacknowledged = std::function<std::optional<qint64>(const QTcpSocket& socket)>;
 
+    // What a send does for its caller on its way; both optional.
+    struct Handover {
+        // Awaited once the connection is open, before the first byte is written to it: what must be
+        // on record before any of the job can reach the printer. A throw ends the send with nothing
+        // sent.
+        std::function<QCoro::Task<void>()> beforeFirstByte;
+        // Told once the system has taken the first bytes of the job for the printer.
+        std::function<void()> firstByteOut;
+    };
+
     TcpPrinterTransport() = default;
     explicit TcpPrinterTransport(Timeouts timeouts) : _timeouts(timeouts) {}
     TcpPrinterTransport(Timeouts timeouts, Connector connector, Unacknowledged unacknowledged = {})
@@ -73,7 +83,8 @@ public:
     // machine it names, and an IPv6 literal with or without its brackets. Throws AppException: "TCP printer
     // host is missing.", "TCP printer port is invalid.", the address's reason, a time-out, a printer that
     // stopped taking the job, or the platform's socket error.
-    QCoro::Task<void> send(QString host, std::optional<int> port, QByteArray bytes) const;
+    QCoro::Task<void> send(QString host, std::optional<int> port, QByteArray bytes,
+                           Handover handover = {}) const;
 
     // `copies` sends one after another, one connection each (at least one); the first failing copy
     // fails the whole (earlier copies have printed). Only the first copy carries the drawer pulse.

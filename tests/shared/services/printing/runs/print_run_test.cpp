@@ -586,7 +586,7 @@ TEST_F(PrintRunTest, APrinterThatIsOffIsTriedOncePerRun) {
         return journaled->journal.count(QStringLiteral("put ") + LocalPrintJob::collection +
                                         QLatin1Char('/') + id);
     };
-    EXPECT_EQ(writesOf(tickets[0].id), 2) << "claimed, then failed: the one attempt";
+    EXPECT_EQ(writesOf(tickets[0].id), 1) << "failed: the one attempt, never claimed as nothing could leave";
     for (std::size_t i = 0; i < tickets.size(); ++i) {
         const LocalPrintJob failed = stored(tickets[i].id);
         EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
@@ -1276,4 +1276,88 @@ TEST_F(PrintRunTest, OnePrinterUnderTwoSpellingsOfItsAddressPrintsOneJobAtATime)
         for (const QByteArray& job : busy.jobs())
             EXPECT_TRUE(DecodedEscPos::decode(job).ok) << "each job whole";
     }
+}
+
+// A run stores nothing of a job before its first byte may leave, so what a stop finds there says
+// the job was never sent, and it prints by itself once. The record that says it may have printed is
+// written, and synced to disk, before the first byte goes into the printer's connection or to the
+// host's channel. For each stage the job passes, the writes of its record stored by then.
+TEST_F(PrintRunTest, AJobIsRecordedAsPrintingOnlyOnceAByteOfItMayLeave) {
+    host->installed.push_back({QStringLiteral("Counter"), QStringLiteral("USB001"), false});
+    const struct {
+        const char* why;
+        QString uri;
+        QStringList stages;
+    } cases[] = {
+        {"a network printer",
+         printerUri(),
+         {"taken:", "drawn:", "connected:", "first byte: printing flush", "last byte: printing flush"}},
+        {"a printer installed on this computer, through the host",
+         installedPrinterUri("Counter"),
+         {"taken:", "drawn:", "first byte: printing flush", "last byte: printing flush"}},
+    };
+    const auto nameOf = [](PrintStage stage) {
+        switch (stage) {
+        case PrintStage::taken: return QStringLiteral("taken:");
+        case PrintStage::drawn: return QStringLiteral("drawn:");
+        case PrintStage::connected: return QStringLiteral("connected:");
+        case PrintStage::firstByteOut: return QStringLiteral("first byte:");
+        case PrintStage::lastByteTaken: return QStringLiteral("last byte:");
+        }
+        return QString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto disk = std::make_shared<tpos::testing::FailingOfflineStore>(store);
+        QStringList writes; // each write of a job's record by its status, and each sync to disk
+        disk->beforeCall = [&writes](const tpos::testing::StoreCall& call) {
+            using Kind = tpos::testing::StoreCall::Kind;
+            if (call.is(Kind::put, LocalPrintJob::collection))
+                writes << QString::fromStdString(call.record->value("status", std::string()));
+            if (call.kind == Kind::flush) writes << QStringLiteral("flush");
+        };
+        QStringList stages;
+        PrintRunOptions options;
+        options.passing = [&](PrintStage stage, const LocalPrintJob&) {
+            stages << (nameOf(stage) + (writes.isEmpty() ? QString() : QLatin1Char(' ') + writes.join(' ')));
+        };
+        const LocalPrintJob job = addJob(printerWithUri(c.uri));
+        EXPECT_EQ(await(std::make_shared<PrintRun>(disk, host, clock, uuidV4, options)->printPendingJobs()),
+                  1);
+        EXPECT_EQ(stages, c.stages);
+        EXPECT_EQ(writes, (QStringList{"printing", "flush", "completed"}));
+        const LocalPrintJob printed = stored(job.id);
+        EXPECT_EQ(printed.status, LocalPrintJobStatus::completed);
+        EXPECT_EQ(printed.attemptCount, 1);
+        EXPECT_EQ(printed.lastAttemptAt, clock->now());
+    }
+}
+
+// A job whose record cannot say that it may have printed (a full disk) is not sent: not a byte
+// reaches the printer, and it fails as not sent, so it prints by itself once the disk takes it.
+TEST_F(PrintRunTest, AJobThatCannotBeRecordedAsPrintingSendsNothingAndPrintsLater) {
+    auto disk = std::make_shared<tpos::testing::FailingOfflineStore>(store);
+    const std::shared_ptr<const bool> failed = disk->failOnce([](const tpos::testing::StoreCall& call) {
+        return call.is(tpos::testing::StoreCall::Kind::put, LocalPrintJob::collection);
+    });
+    const LocalPrintJob job = addJob(printerWithUri(printerUri()));
+    auto run = std::make_shared<PrintRun>(disk, host, clock, uuidV4, PrintRunOptions{});
+    EXPECT_EQ(await(run->printPendingJobs()), 0);
+    EXPECT_TRUE(*failed);
+    const LocalPrintJob notSent = stored(job.id);
+    EXPECT_EQ(notSent.status, LocalPrintJobStatus::failed);
+    EXPECT_FALSE(notSent.uncertainResult) << "nothing left for the printer";
+    EXPECT_EQ(PrintRun::paperStateOf(notSent), PaperState::notSentRetrying);
+    EXPECT_EQ(notSent.attemptCount, 1);
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs().size() == printer.connectionCount(); }))
+        << "every connection of the attempt ended";
+    for (const QByteArray& connection : printer.jobs())
+        EXPECT_TRUE(connection.isEmpty()) << connection.size() << " bytes reached the printer";
+
+    auto worker = std::make_shared<PrintQueueWorker>(run);
+    EXPECT_EQ(await(worker->flush(true)), 1) << "the worker's own retry";
+    ASSERT_TRUE(
+        waitUntil([&] { return !printer.jobs().isEmpty() && !printer.jobs().constLast().isEmpty(); }));
+    EXPECT_TRUE(DecodedEscPos::decode(printer.jobs().constLast()).ok);
+    EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::completed);
 }
