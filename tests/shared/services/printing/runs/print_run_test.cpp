@@ -569,11 +569,12 @@ TEST_F(PrintRunTest, AJobForAPrinterThatWasOffPrintsByItselfOnceItIsBack) {
 // tickets fail with the same reason at once, so a printer that never answers cannot hold up the
 // receipts behind it. They are retried together once it is back.
 TEST_F(PrintRunTest, APrinterThatIsOffIsTriedOncePerRun) {
+    // The other printer listens before the first one stops, so it can never be given the port freed.
+    FakeThermalPrinter front;
     printer.refuse();
     std::vector<LocalPrintJob> tickets;
     for (int i = 0; i < 3; ++i)
         tickets.push_back(addJob(printerWithUri(printerUri())));
-    FakeThermalPrinter front;
     const LocalPrintJob receipt =
         addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(front.port())));
     auto journaled = std::make_shared<tpos::testing::FailingOfflineStore>(store);
