@@ -96,33 +96,34 @@ QCoro::Task<FinishedSale> PaidSaleFinisher::finish(PaidSale sale, Road road) {
     FinishedSale finished;
     // Owed first, so a stop anywhere in the step leaves it to the next start. A write that fails
     // without a stop leaves nothing owed, but the step runs now all the same: the paid cart must go.
-    bool owed = true;
+    bool settledBefore = false; // settled by an earlier run, its notice not yet seen: no paper again
     try {
-        auto owing = _s.owed->owe(uuid, sale.cartSessionId, sale.unsentKitchenLines);
-        owed = co_await std::move(owing);
+        auto owing = _s.owed->owe(uuid, sale.cartSessionId, sale.kitchen);
+        settledBefore = !co_await std::move(owing);
     } catch (...) {
         AppLogger::event(QStringLiteral("sale_commit.owed_not_recorded"),
                          {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
     }
-    bool paperDone = !owed; // a step settled before runs no paper again
+    // What the step owes is done once its receipt is queued, or when no paper is due: then it can be
+    // settled. Kitchen tickets that could not be queued are told (someone tells the kitchen), never
+    // sent late behind the receipt.
+    bool owesNothingMore = settledBefore;
     std::optional<SaleRecoveryNotice> notice;
-    if (owed) {
+    if (!settledBefore) {
         try {
             auto reading = _s.invoices->find(uuid);
             const std::optional<PosInvoice> now = co_await std::move(reading);
             if (now && wantsPaper(*now)) {
                 auto listing = _s.printers();
                 Json printers = co_await std::move(listing);
-                auto completing = _s.postSale->complete(std::move(printers), *now, sale.unsentKitchenLines,
-                                                        road == Road::payKey);
+                auto completing =
+                    _s.postSale->complete(std::move(printers), *now, sale.kitchen, road == Road::payKey);
                 finished.paper = co_await std::move(completing);
-                // Settled once the receipt is queued: kitchen tickets that could not be are told
-                // (someone tells the kitchen), never sent late behind that.
-                paperDone = finished.paper.paper.has_value();
-                if (paperDone && road == Road::startUp)
+                owesNothingMore = finished.paper.paper.has_value();
+                if (owesNothingMore && road == Road::startUp)
                     notice = finishedSaleNotice(*now, *finished.paper.paper);
             } else {
-                paperDone = true;
+                owesNothingMore = true;
                 AppLogger::event(
                     QStringLiteral("sale_commit.no_paper_due"),
                     {{"invoice", uuid},
@@ -154,17 +155,18 @@ QCoro::Task<FinishedSale> PaidSaleFinisher::finish(PaidSale sale, Road road) {
         AppLogger::event(QStringLiteral("sale_commit.acknowledgement_failed"),
                          {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
     }
-    if (paperDone && owed) {
-        // A settlement that fails leaves the step owed and nothing told: the next start runs it.
-        try {
-            co_await _s.owed->settle(uuid, std::move(notice));
-        } catch (...) {
-            AppLogger::event(QStringLiteral("sale_commit.settlement_failed"),
-                             {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
-            paperDone = false;
-        }
+    if (settledBefore || !owesNothingMore) {
+        finished.settled = settledBefore;
+        co_return finished;
     }
-    finished.settled = paperDone;
+    // A settlement that fails leaves the step owed and nothing told: the next start runs it.
+    try {
+        co_await _s.owed->settle(uuid, std::move(notice));
+        finished.settled = true;
+    } catch (...) {
+        AppLogger::event(QStringLiteral("sale_commit.settlement_failed"),
+                         {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
+    }
     co_return finished;
 }
 

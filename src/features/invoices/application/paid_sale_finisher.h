@@ -22,11 +22,11 @@ class SaleCommitRepository;
 struct PaidSale {
     PosInvoice invoice; // as committed: its local UUID names the sale
     QString cartSessionId;
-    // What the kitchen has not had of the order (PostSaleCompletionService::unsentKitchenLines of
-    // the paid cart: none sends it the whole sale), kept with the owed step for a start that finds
-    // the cart gone. An empty list leaves the kitchen alone, as for a sale whose cart is gone and
-    // whose owed step does not say: what its kitchen had is no longer known.
-    std::optional<Json> unsentKitchenLines = Json::array();
+    // What the kitchen is owed of the order (PostSaleCompletionService::owedToTheKitchen of the paid
+    // cart), kept with the owed step for a start that finds the cart gone. Nothing owed leaves the
+    // kitchen alone, as for a sale whose cart is gone and whose owed step does not say: what its
+    // kitchen had is no longer known.
+    OwedKitchenLines kitchen = OwedKitchenLines::nothingOwed();
     // Clears the cart that paid it, while it is still the terminal's cart; none when it is gone.
     std::function<QCoro::Task<>()> clearCart;
 };

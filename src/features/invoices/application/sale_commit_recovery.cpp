@@ -82,7 +82,7 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
             sale.cartSessionId = step.cartSessionId;
             // What the kitchen is owed, as the road that owed the step knew it (the paid cart's
             // own, below, when it is still there).
-            sale.unsentKitchenLines = step.unsentKitchenLines;
+            sale.kitchen = step.kitchen;
             if (known) {
                 sale.invoice = commit->invoice;
             } else {
@@ -94,8 +94,7 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
             const bool paidCart = known && !session.isEmpty() && step.cartSessionId.trimmed() == session;
             if (paidCart) {
                 try {
-                    sale.unsentKitchenLines =
-                        PostSaleCompletionService::unsentKitchenLines(cart.normalized(uuidV4));
+                    sale.kitchen = PostSaleCompletionService::owedToTheKitchen(cart.normalized(uuidV4));
                 } catch (const std::exception&) {
                     // Amounts out of range: the kitchen is left alone, the receipt still goes.
                 }

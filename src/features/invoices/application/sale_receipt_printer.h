@@ -2,6 +2,7 @@
 
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
+#include "features/invoices/models/owed_kitchen_lines.h"
 #include "features/invoices/models/paper_state.h"
 #include "features/invoices/models/pos_invoice.h"
 
@@ -35,10 +36,9 @@ public:
     // for them, for `printers` (the register context's printer records). A sale asking again queues
     // nothing new, and is told where the paper it asked for before stands. Fails when the receipt
     // could not be queued; tickets that could not be are told apart (`kitchenFailure`).
-    // `unsentKitchenLines`: for an order the kitchen has had before, the lines it has not had yet
-    // (CartItem::toJson maps, possibly none); without it the kitchen gets the whole sale.
+    // `kitchen`: what the kitchen is owed of the sale.
     virtual QCoro::Task<SalePaper> enqueueReceipt(Json printers, PosInvoice invoice,
-                                                  std::optional<Json> unsentKitchenLines = std::nullopt) = 0;
+                                                  OwedKitchenLines kitchen = OwedKitchenLines::allOwed()) = 0;
     // Starts printing what waits in the queue, without waiting for it.
     virtual void printPendingInBackground() = 0;
 };

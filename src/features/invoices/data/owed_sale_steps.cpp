@@ -73,15 +73,13 @@ OwedSaleSteps::OwedSaleSteps(std::shared_ptr<OfflineStore> store, std::shared_pt
     if (!_store || !_clock) throw std::invalid_argument("OwedSaleSteps needs a store and a clock");
 }
 
-QCoro::Task<bool> OwedSaleSteps::owe(QString invoiceUuid, QString cartSessionId,
-                                     std::optional<Json> unsentKitchenLines) {
+QCoro::Task<bool> OwedSaleSteps::owe(QString invoiceUuid, QString cartSessionId, OwedKitchenLines kitchen) {
     const std::optional<Json> stored = co_await _store->get(collection, invoiceUuid);
     if (stored && noticeOf({invoiceUuid, *stored})) co_return false;
     Json record = Json::object();
     record["invoice_uuid"] = invoiceUuid;
     record["cart_session_id"] = cartSessionId;
-    // Null: the whole sale; absent (an earlier record), nothing known: the kitchen is left alone.
-    record["unsent_kitchen_lines"] = unsentKitchenLines ? *unsentKitchenLines : Json();
+    record["unsent_kitchen_lines"] = kitchen.toStored();
     auto writing = _store->put(collection, invoiceUuid, std::move(record));
     co_await std::move(writing);
     co_return true;
@@ -95,10 +93,7 @@ QCoro::Task<std::vector<OwedSaleStep>> OwedSaleSteps::owed() {
         step.invoiceUuid = JsonRead::text(entry.value, {"invoice_uuid"}).value_or(entry.key);
         step.cartSessionId = JsonRead::text(entry.value, {"cart_session_id"}).value_or(QString());
         const auto kitchen = entry.value.find("unsent_kitchen_lines");
-        if (kitchen != entry.value.end() && kitchen->is_null())
-            step.unsentKitchenLines.reset();
-        else if (kitchen != entry.value.end() && kitchen->is_array())
-            step.unsentKitchenLines = *kitchen;
+        step.kitchen = OwedKitchenLines::fromStored(kitchen != entry.value.end() ? &*kitchen : nullptr);
         if (!step.invoiceUuid.isEmpty()) owed.push_back(std::move(step));
     }
     co_return owed;

@@ -3,6 +3,7 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
+#include "features/invoices/models/owed_kitchen_lines.h"
 #include "features/invoices/models/paper_state.h"
 
 #include <qcorotask.h>
@@ -19,9 +20,9 @@ namespace tpos {
 struct OwedSaleStep {
     QString invoiceUuid;
     QString cartSessionId;
-    // What its kitchen is owed, as the road that owed the step knew it (PaidSale's): none, the whole
-    // sale (the kitchen never had the order); an empty list, nothing or not known.
-    std::optional<Json> unsentKitchenLines = Json::array();
+    // What its kitchen is owed, as the road that owed the step knew it (PaidSale's); nothing for a
+    // record of an earlier version, which did not say.
+    OwedKitchenLines kitchen = OwedKitchenLines::nothingOwed();
 };
 
 // What the person at the till is told of a sale start-up finished after a stop: its order and where
@@ -57,7 +58,7 @@ public:
     // Records the step of this sale as owed, with what its kitchen is owed (see OwedSaleStep). False
     // when it was settled already and its notice still waits to be told: the step is not run again.
     QCoro::Task<bool> owe(QString invoiceUuid, QString cartSessionId,
-                          std::optional<Json> unsentKitchenLines = Json::array());
+                          OwedKitchenLines kitchen = OwedKitchenLines::nothingOwed());
     // The steps still owed (records without an invoice UUID are skipped).
     QCoro::Task<std::vector<OwedSaleStep>> owed();
     // The step ran: its record goes, or holds `notice` (dated now) until it was seen.

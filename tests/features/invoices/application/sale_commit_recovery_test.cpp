@@ -714,8 +714,8 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketRe
         {"no customer printer", Json::array(), {}, PaperState::waitsForSomeone, std::nullopt},
         {"a receipt that failed before a byte left", Json::array({front}),
          [front](RecoveryTerminal& terminal) {
-             await(terminal.postSale->complete(Json::array({front}), retailCommit().invoice, Json::array(),
-                                               false));
+             await(terminal.postSale->complete(Json::array({front}), retailCommit().invoice,
+                                               OwedKitchenLines::nothingOwed(), false));
              Json job = *terminal.get("print_jobs", "receipt:inv-1:front");
              job["status"] = "failed";
              job["last_error"] = "Connection refused";
@@ -730,7 +730,8 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketRe
          PaperState::printsByItself, PaperState::waitsForSomeone},
         {"the kitchen ticket was cut off by the stop", frontAndKitchen,
          [frontAndKitchen](RecoveryTerminal& terminal) {
-             await(terminal.postSale->complete(frontAndKitchen, retailCommit().invoice, std::nullopt, false));
+             await(terminal.postSale->complete(frontAndKitchen, retailCommit().invoice,
+                                               OwedKitchenLines::allOwed(), false));
              Json ticket = *terminal.get("print_jobs", "kitchen:inv-1:initial:kitchen");
              ticket["status"] = "printing";
              ticket["claim_token"] = "dead-run";

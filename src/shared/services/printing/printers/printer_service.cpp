@@ -378,7 +378,7 @@ QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json pr
 }
 
 QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableInvoice invoice,
-                                                       std::optional<KitchenRemainder> kitchen) {
+                                                       OwedKitchenLines kitchen) {
     const CustomerPrint print = co_await customerPrint(std::move(printers));
     const QString uuid = invoice.localOfflineUuid();
     const QString id = QStringLiteral("receipt:") + uuid + QLatin1Char(':') +
@@ -402,14 +402,14 @@ QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableI
                    ReceiptSettings::copies(print.settings)),
             Write::ifAbsent);
     }
-    const bool remainderToSend = !kitchen || (kitchen->lines.is_array() && !kitchen->lines.empty());
-    if (ReceiptSettings::flag(print.settings, "print_kitchen_ticket") && remainderToSend) {
+    if (ReceiptSettings::flag(print.settings, "print_kitchen_ticket") &&
+        kitchen.owed() != OwedKitchenLines::Owed::nothing) {
         KitchenDispatch dispatch;
         dispatch.receiptSettings = print.settings;
-        if (kitchen) {
+        if (kitchen.owed() == OwedKitchenLines::Owed::theseLines) {
             // The kitchen has the rest of the order already: only what changed since, as an addition,
             // under an id of its own so that asking again queues nothing new.
-            dispatch.lines = kitchen->lines;
+            dispatch.lines = kitchen.lines();
             dispatch.dispatchId = QStringLiteral("sale");
             dispatch.addition = true;
         }
@@ -423,7 +423,7 @@ QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableI
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, PrintableInvoice invoice,
-                                                          std::optional<KitchenRemainder> kitchen) {
+                                                          OwedKitchenLines kitchen) {
     auto enqueueing = enqueueSale(std::move(printers), std::move(invoice), std::move(kitchen));
     const SalePrintJobs jobs = co_await std::move(enqueueing);
     if (jobs.kitchenFailure) std::rethrow_exception(jobs.kitchenFailure);
@@ -431,7 +431,7 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, Printab
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice,
-                                                          std::optional<KitchenRemainder> kitchen) {
+                                                          OwedKitchenLines kitchen) {
     // Not a coroutine: the invoice is frozen into its printable form before returning.
     return enqueueReceipt(std::move(printers),
                           PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()),

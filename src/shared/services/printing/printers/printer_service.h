@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "features/invoices/models/owed_kitchen_lines.h"
 #include "features/staff/application/employee_permission_check.h"
 #include "shared/services/printing/documents/printable_invoice.h"
 #include "shared/services/printing/documents/receipt_settings.h"
@@ -48,13 +49,6 @@ struct KitchenDispatch {
     std::optional<QString> dispatchId;
     bool addition = false;
     std::optional<Json> receiptSettings;
-};
-
-// What the kitchen still needs when a sale is paid. Without one, the kitchen gets every line of the
-// sale (as the receipt settings ask). A restaurant order sent before gets only `lines`: the changes
-// since its last dispatch, which may be none.
-struct KitchenRemainder {
-    Json lines = Json::array();
 };
 
 // The jobs of a paid sale as the producers stored them (or found them stored): its receipt and the
@@ -131,15 +125,16 @@ public:
 
     // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
     // again returns the job already stored, whatever its status, and stores nothing.
-    // A sale's receipt, and its kitchen tickets when the receipt settings ask for them; fails when the
-    // receipt cannot be stored.
+    // A sale's receipt, and its kitchen tickets when the receipt settings ask for them: what the
+    // kitchen is owed (all of the sale, or an order the kitchen had before: the lines it has not had,
+    // as an addition); fails when the receipt cannot be stored.
     virtual QCoro::Task<SalePrintJobs> enqueueSale(Json printers, PrintableInvoice invoice,
-                                                   std::optional<KitchenRemainder> kitchen = std::nullopt);
+                                                   OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
     // The same, answering with the receipt; fails when the kitchen tickets could not be stored too.
     QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,
-                                              std::optional<KitchenRemainder> kitchen = std::nullopt);
+                                              OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
     QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice,
-                                              std::optional<KitchenRemainder> kitchen = std::nullopt);
+                                              OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
     // `printers` are usable printers already (availablePrinters).
     QCoro::Task<std::vector<LocalPrintJob>> enqueueKitchenTickets(PrintableInvoice invoice,
                                                                   std::vector<PosPrinter> printers,

@@ -18,9 +18,7 @@ QueuedSaleReceiptPrinter::QueuedSaleReceiptPrinter(std::shared_ptr<PrinterServic
 }
 
 QCoro::Task<SalePaper> QueuedSaleReceiptPrinter::enqueueReceipt(Json printers, PosInvoice invoice,
-                                                                std::optional<Json> unsentKitchenLines) {
-    std::optional<KitchenRemainder> kitchen;
-    if (unsentKitchenLines) kitchen = KitchenRemainder{*unsentKitchenLines};
+                                                                OwedKitchenLines kitchen) {
     // The printer service names the jobs after the invoice and stores each once.
     auto enqueue = _printers->enqueueSale(std::move(printers),
                                           PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()),

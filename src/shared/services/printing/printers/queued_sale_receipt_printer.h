@@ -14,7 +14,7 @@ public:
     explicit QueuedSaleReceiptPrinter(std::shared_ptr<PrinterService> printers);
     // The paper's states are read from the jobs as stored (PrintRun::paperStateOf).
     QCoro::Task<SalePaper> enqueueReceipt(Json printers, PosInvoice invoice,
-                                          std::optional<Json> unsentKitchenLines = std::nullopt) override;
+                                          OwedKitchenLines kitchen = OwedKitchenLines::allOwed()) override;
     void printPendingInBackground() override;
 
 private:
