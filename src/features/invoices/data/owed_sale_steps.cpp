@@ -1,5 +1,6 @@
 #include "features/invoices/data/owed_sale_steps.h"
 
+#include "core/errors/app_logger.h"
 #include "core/utils/json_read.h"
 
 #include <algorithm>
@@ -14,12 +15,13 @@ const Provider<OwedSaleSteps> owedSaleStepsProvider{"owedSaleSteps", [](Provider
 
 namespace {
 
-// A notice kept by a settled step; none for a step still owed.
+// A notice kept by a settled step; none for a step still owed. Its key names the sale, whatever the
+// record says: the key is what settles, shows and removes it.
 std::optional<SaleRecoveryNotice> noticeOf(const OfflineStoreEntry& entry) {
     const auto found = entry.value.find("notice");
     if (found == entry.value.end() || !found->is_object()) return std::nullopt;
     SaleRecoveryNotice notice = SaleRecoveryNotice::fromJson(*found);
-    if (notice.invoiceUuid.isEmpty()) notice.invoiceUuid = entry.key;
+    notice.invoiceUuid = entry.key;
     return notice;
 }
 
@@ -27,7 +29,7 @@ std::optional<SaleRecoveryNotice> noticeOf(const OfflineStoreEntry& entry) {
 // state: queued again after the restart, gone to the printer before the stop, or not queued at all.
 SaleRecoveryNotice earlierNoticeOf(const OfflineStoreEntry& entry) {
     SaleRecoveryNotice notice;
-    notice.invoiceUuid = JsonRead::text(entry.value, {"invoice_uuid"}).value_or(entry.key);
+    notice.invoiceUuid = entry.key;
     notice.order = JsonRead::text(entry.value, {"order"});
     const bool queued = JsonRead::boolean(entry.value, {"receipt_queued"}).value_or(true);
     const bool sentBeforeStop = JsonRead::boolean(entry.value, {"receipt_sent_before_stop"}).value_or(false);
@@ -90,7 +92,14 @@ QCoro::Task<std::vector<OwedSaleStep>> OwedSaleSteps::owed() {
     for (const OfflineStoreEntry& entry : co_await _store->getAllEntries(collection)) {
         if (noticeOf(entry)) continue;
         OwedSaleStep step;
-        step.invoiceUuid = JsonRead::text(entry.value, {"invoice_uuid"}).value_or(entry.key);
+        // The ledger keeps a step under its sale's local UUID, and settles it under that key: a
+        // record that names another sale (damaged, or edited by hand) is the step of its key's sale,
+        // run and settled once like any other (the step's first write names its sale again).
+        step.invoiceUuid = entry.key;
+        const std::optional<QString> named = JsonRead::text(entry.value, {"invoice_uuid"});
+        if (named && *named != entry.key)
+            AppLogger::event(QStringLiteral("sale_commit.owed_record_misnamed"),
+                             {{"key", entry.key}, {"invoice_uuid", *named}});
         step.cartSessionId = JsonRead::text(entry.value, {"cart_session_id"}).value_or(QString());
         const auto kitchen = entry.value.find("unsent_kitchen_lines");
         step.kitchen = OwedKitchenLines::fromStored(kitchen != entry.value.end() ? &*kitchen : nullptr);

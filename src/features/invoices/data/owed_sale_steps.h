@@ -59,7 +59,8 @@ public:
     // when it was settled already and its notice still waits to be told: the step is not run again.
     QCoro::Task<bool> owe(QString invoiceUuid, QString cartSessionId,
                           OwedKitchenLines kitchen = OwedKitchenLines::nothingOwed());
-    // The steps still owed (records without an invoice UUID are skipped).
+    // The steps still owed, each the step of the sale its record's key names (a record that names
+    // another sale is logged as such).
     QCoro::Task<std::vector<OwedSaleStep>> owed();
     // The step ran: its record goes, or holds `notice` (dated now) until it was seen.
     QCoro::Task<> settle(QString invoiceUuid, std::optional<SaleRecoveryNotice> notice = std::nullopt);

@@ -1,5 +1,6 @@
 #include "features/invoices/application/sale_commit_recovery.h"
 
+#include "core/errors/app_logger.h"
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
@@ -792,4 +793,70 @@ TEST_F(SaleCommitRecoveryTest, ANoticeIsToldOnceWhenItsSettlementFailsOnce) {
     EXPECT_EQ(told, 1) << "the sale is told once over both starts";
     EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
     EXPECT_TRUE(await(restarted.owed->owed()).empty());
+}
+
+// An owed record is the step of the sale its key names (the ledger keeps each under the invoice's
+// local UUID). One whose "invoice_uuid" names another sale, is a number or is blank (a damaged or
+// hand-edited record) is run and told under its key, once, also when its settlement fails once, and
+// is gone after it; a log line names the record. So is a kept notice whose sale is named otherwise.
+TEST_F(SaleCommitRecoveryTest, AnOwedRecordIsTheStepOfTheSaleItsKeyNames) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    const struct {
+        const char* why;
+        Json record;
+        bool logged;
+    } cases[] = {
+        {"another sale's uuid", Json{{"invoice_uuid", "inv-9"}, {"cart_session_id", "session-1"}}, true},
+        {"a number", Json{{"invoice_uuid", 7}, {"cart_session_id", "session-1"}}, true},
+        {"a blank uuid", Json{{"invoice_uuid", " "}, {"cart_session_id", "session-1"}}, false},
+        {"a notice naming another sale",
+         Json{{"invoice_uuid", "inv-1"},
+              {"notice", Json{{"invoice_uuid", "inv-9"}, {"order", "1-00011"}, {"receipt", "printed"}}}},
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const bool settlementFailsOnce : {false, true}) {
+            SCOPED_TRACE(std::string(c.why) + (settlementFailsOnce ? ", its settlement failing once" : ""));
+            QTemporaryDir caseDir;
+            QStringList log;
+            AppLogger::setSink([&log](const QString& line) { log << line; });
+            int told = 0;
+            {
+                RecoveryTerminal terminal(secure, caseDir.path());
+                await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+                await(terminal.commits->prepare(retailCommit())); // its cart is gone
+                await(terminal.completion->complete(retailCommit()));
+                await(terminal.store->put(OwedSaleSteps::collection, "inv-1", c.record));
+                if (settlementFailsOnce) {
+                    terminal.failing->failOnce([](const tpos::testing::StoreCall& call) {
+                        return call.is(tpos::testing::StoreCall::Kind::put, OwedSaleSteps::collection) &&
+                               call.record && call.record->contains("notice");
+                    });
+                }
+                terminal.start();
+                terminal.failing->heal();
+                for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
+                    ++told;
+                    await(terminal.owed->shown(notice.invoiceUuid));
+                }
+            }
+            for (int start = 0; start < 2; ++start) {
+                RecoveryTerminal restarted(secure, caseDir.path());
+                restarted.start();
+                for (const SaleRecoveryNotice& notice : await(restarted.owed->notices())) {
+                    ++told;
+                    await(restarted.owed->shown(notice.invoiceUuid));
+                }
+                EXPECT_TRUE(restarted.jobIds().size() <= 1u) << restarted.jobIds().join(',').toStdString();
+            }
+            AppLogger::setSink(nullptr);
+            RecoveryTerminal last(secure, caseDir.path());
+            EXPECT_EQ(told, 1) << "told once over three starts";
+            EXPECT_EQ(last.count(OwedSaleSteps::collection), 0u) << "the record is gone";
+            if (!c.record.contains("notice"))
+                EXPECT_EQ(last.jobIds(), QStringList{"receipt:inv-1:front"}) << "the sale its key names";
+            EXPECT_EQ(log.filter(QStringLiteral("sale_commit.owed_record_misnamed")).size(), c.logged ? 1 : 0)
+                << log.join('\n').toStdString();
+        }
+    }
 }
