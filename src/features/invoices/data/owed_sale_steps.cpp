@@ -3,6 +3,7 @@
 #include "core/errors/app_logger.h"
 #include "core/utils/json_read.h"
 
+#include <QSet>
 #include <algorithm>
 #include <stdexcept>
 
@@ -123,11 +124,17 @@ QCoro::Task<> OwedSaleSteps::settle(QString invoiceUuid, std::optional<SaleRecov
 
 QCoro::Task<std::vector<SaleRecoveryNotice>> OwedSaleSteps::notices() {
     std::vector<SaleRecoveryNotice> notices;
+    QSet<QString> inTheLedger;
     for (const OfflineStoreEntry& entry : co_await _store->getAllEntries(collection)) {
+        inTheLedger.insert(entry.key);
         if (std::optional<SaleRecoveryNotice> notice = noticeOf(entry)) notices.push_back(std::move(*notice));
     }
+    // An earlier version kept the notice before it settled the step, in a second write: a stop
+    // between the two left the sale in both. Its step runs again and settles with a notice of its
+    // own, which tells the sale; until then the sale is told by neither (a step still owed has told
+    // nothing), so it is told once.
     for (const OfflineStoreEntry& entry : co_await _store->getAllEntries(earlierNoticesCollection))
-        notices.push_back(earlierNoticeOf(entry));
+        if (!inTheLedger.contains(entry.key)) notices.push_back(earlierNoticeOf(entry));
     std::stable_sort(
         notices.begin(), notices.end(),
         [](const SaleRecoveryNotice& a, const SaleRecoveryNotice& b) { return a.createdAt < b.createdAt; });

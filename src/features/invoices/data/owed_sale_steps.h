@@ -65,8 +65,8 @@ public:
     // The step ran: its record goes, or holds `notice` (dated now) until it was seen.
     QCoro::Task<> settle(QString invoiceUuid, std::optional<SaleRecoveryNotice> notice = std::nullopt);
 
-    // The notices of settled steps not yet shown (and those kept in the earlier collection), oldest
-    // first.
+    // The notices of settled steps not yet shown, and those kept in the earlier collection of sales
+    // the ledger does not hold (one sale is told once), oldest first.
     QCoro::Task<std::vector<SaleRecoveryNotice>> notices();
     // The notice was seen ("OK" on the notice board): it is not told again.
     QCoro::Task<> shown(QString invoiceUuid);

@@ -860,3 +860,69 @@ TEST_F(SaleCommitRecoveryTest, AnOwedRecordIsTheStepOfTheSaleItsKeyNames) {
         }
     }
 }
+
+// The earlier version of the program kept a sale's notice in a collection of its own and settled the
+// sale's owed step in a second write; stopped between the two, it left the sale both told and owed,
+// its paid cart not yet cleared. The first start of today's program runs the step (its receipt is
+// there: nothing new is queued) and the sale is told once, also when that start stops at any of its
+// writes and the next one finishes it.
+TEST_F(SaleCommitRecoveryTest, ASaleTheEarlierVersionLeftToldAndOwedIsToldOnce) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    for (int stopAt = 0;; ++stopAt) {
+        const std::string why = stopAt ? "stopped at write " + std::to_string(stopAt) + " of the first start"
+                                       : std::string("the first start ran to its end");
+        QTemporaryDir stopDir;
+        bool stopped = false;
+        int told = 0;
+        {
+            RecoveryTerminal terminal(secure, stopDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            await(terminal.commits->prepare(retailCommit()));
+            await(terminal.completion->complete(retailCommit()));
+            await(CartLocalRepository(terminal.store).save(paidCart));
+            // What the earlier version wrote before it stopped: the receipt, the notice, the step
+            // still owed in the ledger's earlier form.
+            await(terminal.postSale->complete(printers, retailCommit().invoice,
+                                              OwedKitchenLines::nothingOwed(), false));
+            await(terminal.store->put(OwedSaleSteps::earlierNoticesCollection, "inv-1",
+                                      Json{{"invoice_uuid", "inv-1"},
+                                           {"order", "1-00011"},
+                                           {"receipt_queued", true},
+                                           {"receipt_sent_before_stop", false},
+                                           {"created_at", kRecoveryNow.toIsoString()}}));
+            await(terminal.store->put(OwedSaleSteps::collection, "inv-1",
+                                      Json{{"invoice_uuid", "inv-1"}, {"cart_session_id", "session-1"}}));
+            if (stopAt) terminal.failing->failFromWrite(stopAt);
+            try {
+                terminal.start();
+            } catch (const std::runtime_error&) {
+            }
+            stopped = stopAt && terminal.failing->writesSinceArmed() >= stopAt;
+            terminal.failing->heal();
+            if (!stopped) {
+                // The board of this start, and "OK".
+                for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
+                    ++told;
+                    await(terminal.owed->shown(notice.invoiceUuid));
+                }
+            }
+        }
+        RecoveryTerminal restarted(secure, stopDir.path());
+        restarted.start();
+        for (const SaleRecoveryNotice& notice : await(restarted.owed->notices())) {
+            ++told;
+            await(restarted.owed->shown(notice.invoiceUuid));
+        }
+        EXPECT_EQ(told, 1) << why << ": the sale is told once";
+        EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"}) << why;
+        EXPECT_FALSE(restarted.get("carts", "active")) << why;
+        EXPECT_TRUE(await(restarted.owed->owed()).empty()) << why;
+        restarted.start();
+        EXPECT_TRUE(await(restarted.owed->notices()).empty()) << why << ": nothing is told again";
+        if (stopAt && !stopped) break; // every write of the first start has had its stop
+        ASSERT_LT(stopAt, 50) << "the start never ends";
+    }
+}
