@@ -59,6 +59,14 @@ struct SalePrintJobs {
     std::exception_ptr kitchenFailure;
 };
 
+// A sale's paper as it is stored, whatever printer each job was queued for: its receipt (one queued
+// on a printer, else a reprint by hand that stands for it, else the one queued without a printer;
+// none when there is none) and its kitchen tickets.
+struct StoredSaleJobs {
+    std::optional<LocalPrintJob> receipt;
+    std::vector<LocalPrintJob> kitchen;
+};
+
 // The printer registry and the print queue's producers. Every document is first stored as a
 // pending job in "print_jobs", with printer, merged settings and document frozen in its payload;
 // the print run prints the jobs later. The printers argument of the producers is the register
@@ -130,12 +138,16 @@ public:
     // as an addition); fails when the receipt cannot be stored.
     virtual QCoro::Task<SalePrintJobs> enqueueSale(Json printers, PrintableInvoice invoice,
                                                    OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
+    // The sale's paper as it is stored now.
+    QCoro::Task<StoredSaleJobs> saleJobs(QString invoiceUuid);
     // The same, answering with the receipt; fails when the kitchen tickets could not be stored too.
     QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,
                                               OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
     QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice,
                                               OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
-    // `printers` are usable printers already (availablePrinters).
+    // `printers` are usable printers already (availablePrinters). A dispatch asked for again finds
+    // its tickets on whatever kitchen printer each was queued for: a line is not sent again to a
+    // printer that took the place of the one that had it.
     QCoro::Task<std::vector<LocalPrintJob>> enqueueKitchenTickets(PrintableInvoice invoice,
                                                                   std::vector<PosPrinter> printers,
                                                                   KitchenDispatch dispatch = {});
@@ -192,6 +204,10 @@ private:
         Json settings;
     };
     QCoro::Task<CustomerPrint> customerPrint(Json printers);
+    // The sale's receipt as StoredSaleJobs reads it.
+    QCoro::Task<std::optional<LocalPrintJob>> storedSaleReceipt(QString invoiceUuid);
+    // A receipt queued without a printer ("unassigned").
+    static bool withoutPrinter(const LocalPrintJob& receipt);
     // The sale's receipt job on this printer while it has not printed: pending, or failed for
     // certain (then put back to pending); none otherwise.
     QCoro::Task<std::optional<LocalPrintJob>> unprintedReceipt(QString invoiceUuid, QString printerId);
