@@ -55,19 +55,30 @@ int kitchenCareRank(PaperState state) {
     return 6;
 }
 
+// What happened to a sale start-up finished: kept until it is told, with where its paper stands
+// read then.
 SaleRecoveryNotice finishedSaleNotice(const PosInvoice& invoice, const SalePaper& paper) {
     SaleRecoveryNotice notice;
     notice.invoiceUuid = invoice.localOfflineUuid;
     notice.order = invoice.displayOrderNumber();
     if (!notice.order) notice.order = invoice.invoiceNumber;
-    // Paper a stop cut off is told on a line of its own (the jobs a stop cut off): not twice.
-    notice.receipt = paper.receiptCutOff ? std::nullopt : std::optional<PaperState>(paper.receipt);
-    for (const PaperState ticket : paper.kitchen)
-        if (!notice.kitchen || kitchenCareRank(ticket) > kitchenCareRank(*notice.kitchen))
-            notice.kitchen = ticket;
-    // Tickets that could not be queued: nothing sends them by itself, someone tells the kitchen.
-    if (paper.kitchenFailure) notice.kitchen = PaperState::waitsForSomeone;
+    notice.kitchenNotQueued = paper.kitchenFailure != nullptr;
     return notice;
+}
+
+// The notice with where its paper stands now. Paper a stop cut off is told on a line of its own (the
+// jobs a stop cut off): not twice. A notice whose jobs are gone (an earlier version's) keeps what it
+// stored.
+void tellWherePaperStands(SaleRecoveryNotice& notice, const SalePaper& paper) {
+    if (paper.receipt) notice.receipt = paper.receiptCutOff ? std::nullopt : paper.receipt;
+    if (!paper.kitchen.empty() || paper.kitchenCutOff) {
+        notice.kitchen.reset();
+        for (const PaperState ticket : paper.kitchen)
+            if (!notice.kitchen || kitchenCareRank(ticket) > kitchenCareRank(*notice.kitchen))
+                notice.kitchen = ticket;
+    }
+    // Tickets that could not be queued: nothing sends them by itself, someone tells the kitchen.
+    if (notice.kitchenNotQueued) notice.kitchen = PaperState::waitsForSomeone;
 }
 
 } // namespace
@@ -168,6 +179,22 @@ QCoro::Task<FinishedSale> PaidSaleFinisher::finish(PaidSale sale, Road road) {
                          {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
     }
     co_return finished;
+}
+
+QCoro::Task<std::vector<SaleRecoveryNotice>> PaidSaleFinisher::noticesToTell() {
+    std::vector<SaleRecoveryNotice> notices = co_await _s.owed->notices();
+    for (SaleRecoveryNotice& notice : notices) {
+        try {
+            auto reading = _s.postSale->paperOf(notice.invoiceUuid);
+            tellWherePaperStands(notice, co_await std::move(reading));
+        } catch (...) {
+            // Told without the paper's state rather than not at all.
+            AppLogger::event(
+                QStringLiteral("sale_commit.notice_paper_unread"),
+                {{"invoice", notice.invoiceUuid}, {"error", errorDisplayText(std::current_exception())}});
+        }
+    }
+    co_return notices;
 }
 
 } // namespace tpos

@@ -66,6 +66,10 @@ QCoro::Task<PostSaleCompletionResult> PostSaleCompletionService::complete(Json p
     co_return result;
 }
 
+QCoro::Task<SalePaper> PostSaleCompletionService::paperOf(QString invoiceUuid) {
+    co_return co_await _printers->paperOf(std::move(invoiceUuid));
+}
+
 QCoro::Task<> PostSaleCompletionService::recordConflict(QString invoiceUuid, QString code) {
     const QString id = LocalConflictRecord::receiptNotQueuedId(invoiceUuid);
     const std::optional<Json> existing = co_await _store->get(LocalConflictRecord::collection, id);

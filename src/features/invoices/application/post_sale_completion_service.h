@@ -50,6 +50,9 @@ public:
                                                    OwedKitchenLines kitchen = OwedKitchenLines::allOwed(),
                                                    bool startPrinting = true);
 
+    // Where the paper of a sale stands now (SaleReceiptPrinter::paperOf).
+    QCoro::Task<SalePaper> paperOf(QString invoiceUuid);
+
     // What the kitchen is owed of a paid cart: all of it when the kitchen never had the order, else
     // the lines it has not been told about (nothing owed when there are none).
     static OwedKitchenLines owedToTheKitchen(const Cart& paidCart);

@@ -47,14 +47,11 @@ SaleRecoveryNotice SaleRecoveryNotice::fromJson(const Json& record) {
     SaleRecoveryNotice notice;
     notice.invoiceUuid = JsonRead::text(record, {"invoice_uuid"}).value_or(QString());
     notice.order = JsonRead::text(record, {"order"});
-    // A state no reader knows is told as the one that asks for a look at the paper; null is a
-    // receipt told on a line of its own.
-    const auto receipt = record.find("receipt");
-    if (receipt != record.end() && receipt->is_null())
-        notice.receipt.reset();
-    else
-        notice.receipt = paperStateFromName(JsonRead::text(record, {"receipt"}).value_or(QString()))
-                             .value_or(PaperState::mayHavePrinted);
+    notice.kitchenNotQueued = JsonRead::boolean(record, {"kitchen_not_queued"}).value_or(false);
+    // The states an earlier version stored: one no reader knows is told as the one that asks for a
+    // look at the paper; a receipt stored as null was told on a line of its own.
+    if (const std::optional<QString> receipt = JsonRead::text(record, {"receipt"}))
+        notice.receipt = paperStateFromName(*receipt).value_or(PaperState::mayHavePrinted);
     if (const std::optional<QString> kitchen = JsonRead::text(record, {"kitchen"}))
         notice.kitchen = paperStateFromName(*kitchen).value_or(PaperState::mayHavePrinted);
     notice.createdAt = JsonRead::time(record, {"created_at"}).value_or(UtcTime());
@@ -65,8 +62,11 @@ Json SaleRecoveryNotice::toJson() const {
     Json record = Json::object();
     record["invoice_uuid"] = invoiceUuid;
     record["order"] = JsonRead::textOrNull(order);
-    record["receipt"] = receipt ? Json(paperStateName(*receipt)) : Json();
-    record["kitchen"] = kitchen ? Json(paperStateName(*kitchen)) : Json();
+    record["kitchen_not_queued"] = kitchenNotQueued;
+    // Where the paper stands is read when the notice is told; a state is kept only where one was
+    // given (a notice of an earlier version's form).
+    if (receipt) record["receipt"] = paperStateName(*receipt);
+    if (kitchen) record["kitchen"] = paperStateName(*kitchen);
     record["created_at"] = createdAt.toIsoString();
     return record;
 }

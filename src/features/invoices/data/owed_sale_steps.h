@@ -25,16 +25,22 @@ struct OwedSaleStep {
     OwedKitchenLines kitchen = OwedKitchenLines::nothingOwed();
 };
 
-// What the person at the till is told of a sale start-up finished after a stop: its order and where
-// its paper stands, the receipt's and (told apart) the kitchen's.
+// What the person at the till is told of a sale start-up finished after a stop. It is kept as what
+// happened to the sale: its order, and that its kitchen tickets could not be queued (no job tells
+// that). Where its paper stands is read from its jobs when it is told
+// (PaidSaleFinisher::noticesToTell), so a notice told again after a later stop never says what the
+// paper no longer is.
 struct SaleRecoveryNotice {
     QString invoiceUuid;
     std::optional<QString> order; // the order number the paper names ("1-00011"), when it has one
-    // Its receipt; none when a stop cut it off, which the start tells on a line of its own.
-    std::optional<PaperState> receipt = PaperState::printsByItself;
+    bool kitchenNotQueued = false;
+    // Where its receipt stands; none when a stop cut it off, which the start tells on a line of its
+    // own, or when nothing of it is known.
+    std::optional<PaperState> receipt;
     // Its kitchen tickets, as the one that needs the most care; none when there is nothing to tell
     // of them (none asked for, or those a stop cut off, told on lines of their own).
     std::optional<PaperState> kitchen;
+    // The two above are stored only by earlier versions (and are told so when the jobs are gone).
     UtcTime createdAt;
 
     static SaleRecoveryNotice fromJson(const Json& record);

@@ -11,6 +11,7 @@
 #include "features/invoices/data/owed_sale_steps.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/printers/queued_sale_receipt_printer.h"
+#include "shared/services/printing/runs/print_failure.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/journaling_store.h"
@@ -413,7 +414,7 @@ TEST_F(SaleCommitRecoveryTest, ASaleFinishedAtStartGetsItsPostSaleStepOnce) {
             EXPECT_EQ(lines[0].at("quantity"), *c.kitchenQuantity) << c.why;
         }
         EXPECT_EQ(terminal.printers->runsAsked, 0) << c.why << ": the queue's worker prints them";
-        const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
+        const std::vector<SaleRecoveryNotice> notices = await(terminal.finisher->noticesToTell());
         ASSERT_EQ(notices.size(), 1u) << c.why;
         EXPECT_EQ(notices[0].invoiceUuid, "inv-1");
         EXPECT_EQ(notices[0].receipt, PaperState::printsByItself) << c.why;
@@ -536,7 +537,7 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSent
     terminal.start();
     EXPECT_EQ(terminal.get("print_jobs", "receipt:inv-1:front")->at("status"), "printing")
         << "nothing new was queued";
-    const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
+    const std::vector<SaleRecoveryNotice> notices = await(terminal.finisher->noticesToTell());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_FALSE(notices[0].receipt) << "told on the line of the jobs the stop cut off";
 }
@@ -751,7 +752,7 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketRe
         if (c.before) c.before(terminal);
         terminal.start();
         terminal.failing->heal();
-        const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
+        const std::vector<SaleRecoveryNotice> notices = await(terminal.finisher->noticesToTell());
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].receipt, c.receipt);
         EXPECT_EQ(notices[0].kitchen, c.kitchen);
@@ -924,5 +925,78 @@ TEST_F(SaleCommitRecoveryTest, ASaleTheEarlierVersionLeftToldAndOwedIsToldOnce) 
         EXPECT_TRUE(await(restarted.owed->notices()).empty()) << why << ": nothing is told again";
         if (stopAt && !stopped) break; // every write of the first start has had its stop
         ASSERT_LT(stopAt, 50) << "the start never ends";
+    }
+}
+
+// A start finished a sale and kept its notice; before anyone tapped "OK" the terminal stopped again,
+// and its paper moved on meanwhile. The next start tells the notice with where the paper stands then:
+// a receipt the second stop cut off (left printing, or failed so by the start since) is left to the
+// line of the jobs a stop cut off, never told as sent after the restart; a printed one as printed.
+TEST_F(SaleCommitRecoveryTest, ANoticeSaysWhereItsPaperStandsWhenItIsTold) {
+    const Json printers = Json::array(
+        {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
+         printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    const auto receiptBecomes = [](Json change) {
+        return std::pair<const char*, Json>{"receipt:inv-1:front", std::move(change)};
+    };
+    const auto ticketBecomes = [](Json change) {
+        return std::pair<const char*, Json>{"kitchen:inv-1:initial:kitchen", std::move(change)};
+    };
+    const Json cutOff = Json{{"status", "printing"}, {"claim_token", "run-of-the-stopped-terminal"}};
+    const Json failedAsCutOff =
+        Json{{"status", "failed"}, {"uncertain_result", true}, {"last_error", PrintFailure::cutOff}};
+    const struct {
+        const char* why;
+        std::pair<const char*, Json> change;
+        std::optional<PaperState> receipt;
+        std::optional<PaperState> kitchen;
+    } cases[] = {
+        {"nothing printed yet", receiptBecomes(Json::object()), PaperState::printsByItself,
+         PaperState::printsByItself},
+        {"the receipt cut off by the second stop", receiptBecomes(cutOff), std::nullopt,
+         PaperState::printsByItself},
+        {"the receipt failed as cut off since", receiptBecomes(failedAsCutOff), std::nullopt,
+         PaperState::printsByItself},
+        {"the receipt printed", receiptBecomes(Json{{"status", "completed"}}), PaperState::printed,
+         PaperState::printsByItself},
+        {"the receipt refused before a byte left",
+         receiptBecomes(
+             Json{{"status", "failed"}, {"uncertain_result", false}, {"last_error", PrintFailure::refused}}),
+         PaperState::notSentRetrying, PaperState::printsByItself},
+        {"the kitchen ticket cut off by the second stop", ticketBecomes(cutOff), PaperState::printsByItself,
+         std::nullopt},
+        {"the kitchen ticket printed in part",
+         ticketBecomes(Json{
+             {"status", "failed"}, {"uncertain_result", true}, {"last_error", PrintFailure::stoppedTaking}}),
+         PaperState::printsByItself, PaperState::mayHavePrinted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir caseDir;
+        {
+            RecoveryTerminal terminal(secure, caseDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            await(terminal.commits->prepare(retailCommit()));
+            await(terminal.completion->complete(retailCommit()));
+            await(CartLocalRepository(terminal.store).save(paidCart));
+            terminal.start();
+            const std::vector<SaleRecoveryNotice> first = await(terminal.finisher->noticesToTell());
+            ASSERT_EQ(first.size(), 1u);
+            EXPECT_EQ(first[0].receipt, PaperState::printsByItself) << "the first start";
+            // Not seen before the second stop; meanwhile its paper moved on.
+            Json job = *terminal.get("print_jobs", c.change.first);
+            for (const auto& [key, value] : c.change.second.items())
+                job[key] = value;
+            await(terminal.store->put("print_jobs", c.change.first, job));
+        }
+        RecoveryTerminal restarted(secure, caseDir.path());
+        restarted.start();
+        const std::vector<SaleRecoveryNotice> told = await(restarted.finisher->noticesToTell());
+        ASSERT_EQ(told.size(), 1u) << "told again: nobody saw it";
+        EXPECT_EQ(told[0].receipt, c.receipt);
+        EXPECT_EQ(told[0].kitchen, c.kitchen);
     }
 }

@@ -15,6 +15,7 @@ public:
     // The paper's states are read from the jobs as stored (PrintRun::paperStateOf).
     QCoro::Task<SalePaper> enqueueReceipt(Json printers, PosInvoice invoice,
                                           OwedKitchenLines kitchen = OwedKitchenLines::allOwed()) override;
+    QCoro::Task<SalePaper> paperOf(QString invoiceUuid) override;
     void printPendingInBackground() override;
 
 private:
