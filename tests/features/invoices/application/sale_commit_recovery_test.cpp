@@ -800,20 +800,31 @@ TEST_F(SaleCommitRecoveryTest, ANoticeIsToldOnceWhenItsSettlementFailsOnce) {
 // local UUID). One whose "invoice_uuid" names another sale, is a number or is blank (a damaged or
 // hand-edited record) is run and told under its key, once, also when its settlement fails once, and
 // is gone after it; a log line names the record. So is a kept notice whose sale is named otherwise.
+// One under a key no sale has that names the paid cart's sale stands in for nobody: the paid cart is
+// cleared at that start.
 TEST_F(SaleCommitRecoveryTest, AnOwedRecordIsTheStepOfTheSaleItsKeyNames) {
     const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
     const struct {
         const char* why;
+        const char* key;
         Json record;
         bool logged;
+        bool paidCartKept; // the pay key stopped before it cleared the cart
     } cases[] = {
-        {"another sale's uuid", Json{{"invoice_uuid", "inv-9"}, {"cart_session_id", "session-1"}}, true},
-        {"a number", Json{{"invoice_uuid", 7}, {"cart_session_id", "session-1"}}, true},
-        {"a blank uuid", Json{{"invoice_uuid", " "}, {"cart_session_id", "session-1"}}, false},
-        {"a notice naming another sale",
+        {"another sale's uuid", "inv-1", Json{{"invoice_uuid", "inv-9"}, {"cart_session_id", "session-1"}},
+         true, false},
+        {"a number", "inv-1", Json{{"invoice_uuid", 7}, {"cart_session_id", "session-1"}}, true, false},
+        {"a blank uuid", "inv-1", Json{{"invoice_uuid", " "}, {"cart_session_id", "session-1"}}, false,
+         false},
+        {"a notice naming another sale", "inv-1",
          Json{{"invoice_uuid", "inv-1"},
               {"notice", Json{{"invoice_uuid", "inv-9"}, {"order", "1-00011"}, {"receipt", "printed"}}}},
-         false},
+         false, false},
+        {"a key no sale has, naming the paid cart's sale", "inv-9",
+         Json{{"invoice_uuid", "inv-1"}, {"cart_session_id", "session-1"}}, true, true},
     };
     for (const auto& c : cases) {
         for (const bool settlementFailsOnce : {false, true}) {
@@ -825,9 +836,10 @@ TEST_F(SaleCommitRecoveryTest, AnOwedRecordIsTheStepOfTheSaleItsKeyNames) {
             {
                 RecoveryTerminal terminal(secure, caseDir.path());
                 await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
-                await(terminal.commits->prepare(retailCommit())); // its cart is gone
+                await(terminal.commits->prepare(retailCommit()));
                 await(terminal.completion->complete(retailCommit()));
-                await(terminal.store->put(OwedSaleSteps::collection, "inv-1", c.record));
+                if (c.paidCartKept) await(CartLocalRepository(terminal.store).save(paidCart));
+                await(terminal.store->put(OwedSaleSteps::collection, QString::fromLatin1(c.key), c.record));
                 if (settlementFailsOnce) {
                     terminal.failing->failOnce([](const tpos::testing::StoreCall& call) {
                         return call.is(tpos::testing::StoreCall::Kind::put, OwedSaleSteps::collection) &&
@@ -836,6 +848,7 @@ TEST_F(SaleCommitRecoveryTest, AnOwedRecordIsTheStepOfTheSaleItsKeyNames) {
                 }
                 terminal.start();
                 terminal.failing->heal();
+                EXPECT_FALSE(terminal.get("carts", "active")) << "the paid cart is left to be paid again";
                 for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
                     ++told;
                     await(terminal.owed->shown(notice.invoiceUuid));
@@ -848,14 +861,14 @@ TEST_F(SaleCommitRecoveryTest, AnOwedRecordIsTheStepOfTheSaleItsKeyNames) {
                     ++told;
                     await(restarted.owed->shown(notice.invoiceUuid));
                 }
-                EXPECT_TRUE(restarted.jobIds().size() <= 1u) << restarted.jobIds().join(',').toStdString();
+                EXPECT_LE(restarted.jobIds().size(), 1) << restarted.jobIds().join(',').toStdString();
             }
             AppLogger::setSink(nullptr);
             RecoveryTerminal last(secure, caseDir.path());
             EXPECT_EQ(told, 1) << "told once over three starts";
             EXPECT_EQ(last.count(OwedSaleSteps::collection), 0u) << "the record is gone";
             if (!c.record.contains("notice"))
-                EXPECT_EQ(last.jobIds(), QStringList{"receipt:inv-1:front"}) << "the sale its key names";
+                EXPECT_EQ(last.jobIds(), QStringList{"receipt:inv-1:front"}) << "the sale's receipt, once";
             EXPECT_EQ(log.filter(QStringLiteral("sale_commit.owed_record_misnamed")).size(), c.logged ? 1 : 0)
                 << log.join('\n').toStdString();
         }
