@@ -11,6 +11,7 @@
 #include "core/utils/detached_task.h"
 #include "features/auth/application/auth_session.h"
 #include "features/auth/data/auth_repository.h"
+#include "features/invoices/application/paid_sale_finisher.h"
 #include "features/invoices/data/owed_sale_steps.h"
 #include "features/staff/application/employee_permission_check.h"
 #include "features/update/presentation/app_update_gate.h"
@@ -99,8 +100,10 @@ void TarveloPosApp::tellSalesFinishedAtStart(PrintProblemAnnouncer* announcer) {
     QPointer<PrintProblemAnnouncer> to(announcer);
     QPointer<TarveloPosApp> self(this);
     std::shared_ptr<OwedSaleSteps> steps = _container.read(owedSaleStepsProvider);
-    runDetached(QStringLiteral("startup.sale_notices"), [to, self, steps]() -> QCoro::Task<> {
-        const std::vector<SaleRecoveryNotice> pending = co_await steps->notices();
+    std::shared_ptr<PaidSaleFinisher> finisher = _container.read(paidSaleFinisherProvider);
+    runDetached(QStringLiteral("startup.sale_notices"), [to, self, steps, finisher]() -> QCoro::Task<> {
+        // Each says where its paper stands now, not where it stood when the sale was finished.
+        const std::vector<SaleRecoveryNotice> pending = co_await finisher->noticesToTell();
         for (const SaleRecoveryNotice& notice : pending) {
             if (!to || !self) co_return;
             const QString line =

@@ -397,7 +397,8 @@ TEST_F(StartUpNoticesUi, AReceiptCutOffBeforeItsSaleWasFinishedIsToldOnce) {
         invoice.createdAt = commit.createdAt;
         await(paid.read(saleCommitRepositoryProvider)->prepare(commit));
         await(LocalSaleCompletion::fromContainer(paid)->complete(commit));
-        await(paid.read(postSaleCompletionServiceProvider)->complete(printers, invoice, std::nullopt, false));
+        await(paid.read(postSaleCompletionServiceProvider)
+                  ->complete(printers, invoice, OwedKitchenLines::allOwed(), false));
         PrintJobStore jobs(store, std::make_shared<SystemClock>());
         LocalPrintJob receipt = *await(jobs.find(QStringLiteral("receipt:sale-60:front")));
         receipt.status = LocalPrintJobStatus::printing;

@@ -404,10 +404,9 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "Its kitchen ticket may have printed only in part: check with the kitchen.",
      "ربما طُبع طلب المطبخ جزئياً فقط: تحقق مع المطبخ."},
     {"paperKitchenRetrying",
-     "Its kitchen ticket could not be sent yet: it prints by itself once the kitchen printer is back.",
-     "تعذر إرسال طلب المطبخ حتى الآن، وسيُطبع تلقائياً عند عودة طابعة المطبخ."},
-    {"paperKitchenNotSent", "Its kitchen ticket was not sent: tell the kitchen.",
-     "لم يُرسَل طلب المطبخ: أبلغ المطبخ."},
+     "{ticket} could not be sent yet: it prints by itself once the kitchen printer is back.",
+     "تعذر إرسال {ticket} حتى الآن، وسيُطبع تلقائياً عند عودة طابعة المطبخ."},
+    {"paperKitchenNotSent", "{ticket} was not sent: tell the kitchen.", "لم يُرسَل {ticket}: أبلغ المطبخ."},
     // Why a job failed, one row per failure code the print path stores (PrintJobTexts::failureRows).
     {"paperFailureCutOff", "Printing was cut off when the terminal stopped.",
      "انقطعت الطباعة عند توقف الجهاز."},

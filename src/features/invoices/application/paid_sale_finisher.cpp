@@ -55,19 +55,30 @@ int kitchenCareRank(PaperState state) {
     return 6;
 }
 
+// What happened to a sale start-up finished: kept until it is told, with where its paper stands
+// read then.
 SaleRecoveryNotice finishedSaleNotice(const PosInvoice& invoice, const SalePaper& paper) {
     SaleRecoveryNotice notice;
     notice.invoiceUuid = invoice.localOfflineUuid;
     notice.order = invoice.displayOrderNumber();
     if (!notice.order) notice.order = invoice.invoiceNumber;
-    // Paper a stop cut off is told on a line of its own (the jobs a stop cut off): not twice.
-    notice.receipt = paper.receiptCutOff ? std::nullopt : std::optional<PaperState>(paper.receipt);
-    for (const PaperState ticket : paper.kitchen)
-        if (!notice.kitchen || kitchenCareRank(ticket) > kitchenCareRank(*notice.kitchen))
-            notice.kitchen = ticket;
-    // Tickets that could not be queued: nothing sends them by itself, someone tells the kitchen.
-    if (paper.kitchenFailure) notice.kitchen = PaperState::waitsForSomeone;
+    notice.kitchenNotQueued = paper.kitchenFailure != nullptr;
     return notice;
+}
+
+// The notice with where its paper stands now. Paper a stop cut off is told on a line of its own (the
+// jobs a stop cut off): not twice. A notice whose jobs are gone (an earlier version's) keeps what it
+// stored.
+void tellWherePaperStands(SaleRecoveryNotice& notice, const SalePaper& paper) {
+    if (paper.receipt) notice.receipt = paper.receiptCutOff ? std::nullopt : paper.receipt;
+    if (!paper.kitchen.empty() || paper.kitchenCutOff) {
+        notice.kitchen.reset();
+        for (const PaperState ticket : paper.kitchen)
+            if (!notice.kitchen || kitchenCareRank(ticket) > kitchenCareRank(*notice.kitchen))
+                notice.kitchen = ticket;
+    }
+    // Tickets that could not be queued: nothing sends them by itself, someone tells the kitchen.
+    if (notice.kitchenNotQueued) notice.kitchen = PaperState::waitsForSomeone;
 }
 
 } // namespace
@@ -96,33 +107,34 @@ QCoro::Task<FinishedSale> PaidSaleFinisher::finish(PaidSale sale, Road road) {
     FinishedSale finished;
     // Owed first, so a stop anywhere in the step leaves it to the next start. A write that fails
     // without a stop leaves nothing owed, but the step runs now all the same: the paid cart must go.
-    bool owed = true;
+    bool settledBefore = false; // settled by an earlier run, its notice not yet seen: no paper again
     try {
-        auto owing = _s.owed->owe(uuid, sale.cartSessionId, sale.unsentKitchenLines);
-        owed = co_await std::move(owing);
+        auto owing = _s.owed->owe(uuid, sale.cartSessionId, sale.kitchen);
+        settledBefore = !co_await std::move(owing);
     } catch (...) {
         AppLogger::event(QStringLiteral("sale_commit.owed_not_recorded"),
                          {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
     }
-    bool paperDone = !owed; // a step settled before runs no paper again
+    // What the step owes is done once its receipt is queued, or when no paper is due: then it can be
+    // settled. Kitchen tickets that could not be queued are told (someone tells the kitchen), never
+    // sent late behind the receipt.
+    bool owesNothingMore = settledBefore;
     std::optional<SaleRecoveryNotice> notice;
-    if (owed) {
+    if (!settledBefore) {
         try {
             auto reading = _s.invoices->find(uuid);
             const std::optional<PosInvoice> now = co_await std::move(reading);
             if (now && wantsPaper(*now)) {
                 auto listing = _s.printers();
                 Json printers = co_await std::move(listing);
-                auto completing = _s.postSale->complete(std::move(printers), *now, sale.unsentKitchenLines,
-                                                        road == Road::payKey);
+                auto completing =
+                    _s.postSale->complete(std::move(printers), *now, sale.kitchen, road == Road::payKey);
                 finished.paper = co_await std::move(completing);
-                // Settled once the receipt is queued: kitchen tickets that could not be are told
-                // (someone tells the kitchen), never sent late behind that.
-                paperDone = finished.paper.paper.has_value();
-                if (paperDone && road == Road::startUp)
+                owesNothingMore = finished.paper.paper.has_value();
+                if (owesNothingMore && road == Road::startUp)
                     notice = finishedSaleNotice(*now, *finished.paper.paper);
             } else {
-                paperDone = true;
+                owesNothingMore = true;
                 AppLogger::event(
                     QStringLiteral("sale_commit.no_paper_due"),
                     {{"invoice", uuid},
@@ -154,18 +166,35 @@ QCoro::Task<FinishedSale> PaidSaleFinisher::finish(PaidSale sale, Road road) {
         AppLogger::event(QStringLiteral("sale_commit.acknowledgement_failed"),
                          {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
     }
-    if (paperDone && owed) {
-        // A settlement that fails leaves the step owed and nothing told: the next start runs it.
+    if (settledBefore || !owesNothingMore) {
+        finished.settled = settledBefore;
+        co_return finished;
+    }
+    // A settlement that fails leaves the step owed and nothing told: the next start runs it.
+    try {
+        co_await _s.owed->settle(uuid, std::move(notice));
+        finished.settled = true;
+    } catch (...) {
+        AppLogger::event(QStringLiteral("sale_commit.settlement_failed"),
+                         {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
+    }
+    co_return finished;
+}
+
+QCoro::Task<std::vector<SaleRecoveryNotice>> PaidSaleFinisher::noticesToTell() {
+    std::vector<SaleRecoveryNotice> notices = co_await _s.owed->notices();
+    for (SaleRecoveryNotice& notice : notices) {
         try {
-            co_await _s.owed->settle(uuid, std::move(notice));
+            auto reading = _s.postSale->paperOf(notice.invoiceUuid);
+            tellWherePaperStands(notice, co_await std::move(reading));
         } catch (...) {
-            AppLogger::event(QStringLiteral("sale_commit.settlement_failed"),
-                             {{"invoice", uuid}, {"error", errorDisplayText(std::current_exception())}});
-            paperDone = false;
+            // Told without the paper's state rather than not at all.
+            AppLogger::event(
+                QStringLiteral("sale_commit.notice_paper_unread"),
+                {{"invoice", notice.invoiceUuid}, {"error", errorDisplayText(std::current_exception())}});
         }
     }
-    finished.settled = paperDone;
-    co_return finished;
+    co_return notices;
 }
 
 } // namespace tpos

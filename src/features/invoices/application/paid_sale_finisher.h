@@ -3,6 +3,7 @@
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 #include "features/invoices/application/post_sale_completion_service.h"
+#include "features/invoices/data/owed_sale_steps.h"
 #include "features/invoices/models/pos_invoice.h"
 
 #include <qcorotask.h>
@@ -11,10 +12,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tpos {
 
-class OwedSaleSteps;
 class PosInvoiceLocalRepository;
 class SaleCommitRepository;
 
@@ -22,11 +23,11 @@ class SaleCommitRepository;
 struct PaidSale {
     PosInvoice invoice; // as committed: its local UUID names the sale
     QString cartSessionId;
-    // What the kitchen has not had of the order (PostSaleCompletionService::unsentKitchenLines of
-    // the paid cart: none sends it the whole sale), kept with the owed step for a start that finds
-    // the cart gone. An empty list leaves the kitchen alone, as for a sale whose cart is gone and
-    // whose owed step does not say: what its kitchen had is no longer known.
-    std::optional<Json> unsentKitchenLines = Json::array();
+    // What the kitchen is owed of the order (PostSaleCompletionService::owedToTheKitchen of the paid
+    // cart), kept with the owed step for a start that finds the cart gone. Nothing owed leaves the
+    // kitchen alone, as for a sale whose cart is gone and whose owed step does not say: what its
+    // kitchen had is no longer known.
+    OwedKitchenLines kitchen = OwedKitchenLines::nothingOwed();
     // Clears the cart that paid it, while it is still the terminal's cart; none when it is gone.
     std::function<QCoro::Task<>()> clearCart;
 };
@@ -67,6 +68,11 @@ public:
     // result), and what it left undone stays owed for the next start (`settled` false). Only an owed
     // record that cannot be written leaves nothing owed: the step then runs all it can at once.
     QCoro::Task<FinishedSale> finish(PaidSale sale, Road road);
+
+    // The notices of sales start-up finished not yet seen (OwedSaleSteps::notices), each saying where
+    // its paper stands now, read from its jobs, not where it stood when the sale was finished: a
+    // receipt a later stop cut off is told on the line of the jobs a stop cut off, never as sent.
+    QCoro::Task<std::vector<SaleRecoveryNotice>> noticesToTell();
 
 private:
     Services _s;

@@ -34,22 +34,22 @@ PostSaleCompletionService::PostSaleCompletionService(std::shared_ptr<SaleReceipt
         throw std::invalid_argument("PostSaleCompletionService is missing a collaborator");
 }
 
-std::optional<Json> PostSaleCompletionService::unsentKitchenLines(const Cart& paidCart) {
-    if (!paidCart.hasKitchenDispatch()) return std::nullopt;
+OwedKitchenLines PostSaleCompletionService::owedToTheKitchen(const Cart& paidCart) {
+    if (!paidCart.hasKitchenDispatch()) return OwedKitchenLines::allOwed();
     Json lines = Json::array();
     for (const CartItem& change : paidCart.kitchenChanges())
         lines.push_back(change.toJson());
-    return lines;
+    return OwedKitchenLines::theseLines(std::move(lines));
 }
 
-QCoro::Task<PostSaleCompletionResult>
-PostSaleCompletionService::complete(Json printers, PosInvoice invoice, std::optional<Json> unsentKitchenLines,
-                                    bool startPrinting) {
+QCoro::Task<PostSaleCompletionResult> PostSaleCompletionService::complete(Json printers, PosInvoice invoice,
+                                                                          OwedKitchenLines kitchen,
+                                                                          bool startPrinting) {
     PostSaleCompletionResult result;
     std::exception_ptr failure;
     try {
         // Running this again for the same sale queues no second receipt.
-        auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(unsentKitchenLines));
+        auto enqueue = _printers->enqueueReceipt(std::move(printers), invoice, std::move(kitchen));
         result.paper = co_await std::move(enqueue);
         // The receipt is queued: a kitchen that could not be is an issue of its own, no conflict.
         if (result.paper->kitchenFailure) result.issues.append(issueOf(result.paper->kitchenFailure));
@@ -64,6 +64,10 @@ PostSaleCompletionService::complete(Json printers, PosInvoice invoice, std::opti
         co_await std::move(record);
     }
     co_return result;
+}
+
+QCoro::Task<SalePaper> PostSaleCompletionService::paperOf(QString invoiceUuid) {
+    co_return co_await _printers->paperOf(std::move(invoiceUuid));
 }
 
 QCoro::Task<> PostSaleCompletionService::recordConflict(QString invoiceUuid, QString code) {

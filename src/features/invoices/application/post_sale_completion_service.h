@@ -43,16 +43,19 @@ public:
 
     // `printers`: the register context's printer records. Fails only when the conflict record
     // cannot be read or written.
-    // `unsentKitchenLines`: see SaleReceiptPrinter::enqueueReceipt.
+    // `kitchen`: what the kitchen is owed of the sale.
     // `startPrinting` false leaves the queued jobs to the print queue's worker (start-up queues the
     // receipts of the sales it finished before the screens that tell a failed print exist).
     QCoro::Task<PostSaleCompletionResult> complete(Json printers, PosInvoice invoice,
-                                                   std::optional<Json> unsentKitchenLines = std::nullopt,
+                                                   OwedKitchenLines kitchen = OwedKitchenLines::allOwed(),
                                                    bool startPrinting = true);
 
-    // What the kitchen has not had of a paid cart: none when the kitchen never had the order (it
-    // gets the whole sale), else the lines it has not been told about (possibly none).
-    static std::optional<Json> unsentKitchenLines(const Cart& paidCart);
+    // Where the paper of a sale stands now (SaleReceiptPrinter::paperOf).
+    QCoro::Task<SalePaper> paperOf(QString invoiceUuid);
+
+    // What the kitchen is owed of a paid cart: all of it when the kitchen never had the order, else
+    // the lines it has not been told about (nothing owed when there are none).
+    static OwedKitchenLines owedToTheKitchen(const Cart& paidCart);
 
 private:
     QCoro::Task<> recordConflict(QString invoiceUuid, QString code);

@@ -373,7 +373,7 @@ QCoro::Task<SaleCheckoutResult> SaleCheckout::submitLines(std::vector<PaymentAll
         sale.invoice = invoice;
         sale.cartSessionId = session;
         // An order the kitchen has had before (print and hold) sends it only what it has not had.
-        sale.unsentKitchenLines = PostSaleCompletionService::unsentKitchenLines(cart);
+        sale.kitchen = PostSaleCompletionService::owedToTheKitchen(cart);
         std::shared_ptr<CartController> carts = _services.cart;
         sale.clearCart = [carts] { return carts->clear(); };
         auto finishing = _services.finisher->finish(std::move(sale), PaidSaleFinisher::Road::payKey);

@@ -8,6 +8,7 @@
 #include "features/invoices/application/post_sale_completion_service.h"
 #include "features/invoices/data/owed_sale_steps.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tpos {
@@ -65,12 +66,14 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
     // Every sale that owes its step, and the paid cart's sale (the pay key may have stopped before
     // it recorded the step): each finished as the pay key finishes it.
     std::vector<OwedSaleStep> steps = co_await afterSale.owed->owed();
-    bool cartsSale = false;
-    for (const OwedSaleStep& step : steps)
-        cartsSale = cartsSale || (!session.isEmpty() && step.cartSessionId.trimmed() == session);
-    if (!session.isEmpty() && !cartsSale) {
-        if (const std::optional<LocalSaleCommit> paid = co_await commits->find(session))
-            steps.push_back(OwedSaleStep{paid->invoice.localOfflineUuid, session});
+    if (!session.isEmpty()) {
+        if (const std::optional<LocalSaleCommit> paid = co_await commits->find(session)) {
+            // Owed already when a step names its sale (a record that only names its cart does not).
+            const QString sale = paid->invoice.localOfflineUuid;
+            if (std::none_of(steps.begin(), steps.end(),
+                             [&](const OwedSaleStep& step) { return step.invoiceUuid == sale; }))
+                steps.push_back(OwedSaleStep{sale, session});
+        }
     }
     for (const OwedSaleStep& step : steps) {
         try {
@@ -82,7 +85,7 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
             sale.cartSessionId = step.cartSessionId;
             // What the kitchen is owed, as the road that owed the step knew it (the paid cart's
             // own, below, when it is still there).
-            sale.unsentKitchenLines = step.unsentKitchenLines;
+            sale.kitchen = step.kitchen;
             if (known) {
                 sale.invoice = commit->invoice;
             } else {
@@ -94,8 +97,7 @@ QCoro::Task<SaleCommitRecoveryResult> recoverSaleCommits(std::shared_ptr<Offline
             const bool paidCart = known && !session.isEmpty() && step.cartSessionId.trimmed() == session;
             if (paidCart) {
                 try {
-                    sale.unsentKitchenLines =
-                        PostSaleCompletionService::unsentKitchenLines(cart.normalized(uuidV4));
+                    sale.kitchen = PostSaleCompletionService::owedToTheKitchen(cart.normalized(uuidV4));
                 } catch (const std::exception&) {
                     // Amounts out of range: the kitchen is left alone, the receipt still goes.
                 }

@@ -3,6 +3,7 @@
 #include "core/offline/offline_store.h"
 #include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
+#include "features/invoices/models/owed_kitchen_lines.h"
 #include "features/invoices/models/paper_state.h"
 
 #include <qcorotask.h>
@@ -19,21 +20,27 @@ namespace tpos {
 struct OwedSaleStep {
     QString invoiceUuid;
     QString cartSessionId;
-    // What its kitchen is owed, as the road that owed the step knew it (PaidSale's): none, the whole
-    // sale (the kitchen never had the order); an empty list, nothing or not known.
-    std::optional<Json> unsentKitchenLines = Json::array();
+    // What its kitchen is owed, as the road that owed the step knew it (PaidSale's); nothing for a
+    // record of an earlier version, which did not say.
+    OwedKitchenLines kitchen = OwedKitchenLines::nothingOwed();
 };
 
-// What the person at the till is told of a sale start-up finished after a stop: its order and where
-// its paper stands, the receipt's and (told apart) the kitchen's.
+// What the person at the till is told of a sale start-up finished after a stop. It is kept as what
+// happened to the sale: its order, and that its kitchen tickets could not be queued (no job tells
+// that). Where its paper stands is read from its jobs when it is told
+// (PaidSaleFinisher::noticesToTell), so a notice told again after a later stop never says what the
+// paper no longer is.
 struct SaleRecoveryNotice {
     QString invoiceUuid;
     std::optional<QString> order; // the order number the paper names ("1-00011"), when it has one
-    // Its receipt; none when a stop cut it off, which the start tells on a line of its own.
-    std::optional<PaperState> receipt = PaperState::printsByItself;
+    bool kitchenNotQueued = false;
+    // Where its receipt stands; none when a stop cut it off, which the start tells on a line of its
+    // own, or when nothing of it is known.
+    std::optional<PaperState> receipt;
     // Its kitchen tickets, as the one that needs the most care; none when there is nothing to tell
     // of them (none asked for, or those a stop cut off, told on lines of their own).
     std::optional<PaperState> kitchen;
+    // The two above are stored only by earlier versions (and are told so when the jobs are gone).
     UtcTime createdAt;
 
     static SaleRecoveryNotice fromJson(const Json& record);
@@ -57,14 +64,15 @@ public:
     // Records the step of this sale as owed, with what its kitchen is owed (see OwedSaleStep). False
     // when it was settled already and its notice still waits to be told: the step is not run again.
     QCoro::Task<bool> owe(QString invoiceUuid, QString cartSessionId,
-                          std::optional<Json> unsentKitchenLines = Json::array());
-    // The steps still owed (records without an invoice UUID are skipped).
+                          OwedKitchenLines kitchen = OwedKitchenLines::nothingOwed());
+    // The steps still owed, each the step of the sale its record's key names (a record that names
+    // another sale is logged as such).
     QCoro::Task<std::vector<OwedSaleStep>> owed();
     // The step ran: its record goes, or holds `notice` (dated now) until it was seen.
     QCoro::Task<> settle(QString invoiceUuid, std::optional<SaleRecoveryNotice> notice = std::nullopt);
 
-    // The notices of settled steps not yet shown (and those kept in the earlier collection), oldest
-    // first.
+    // The notices of settled steps not yet shown, and those kept in the earlier collection of sales
+    // the ledger does not hold (one sale is told once), oldest first.
     QCoro::Task<std::vector<SaleRecoveryNotice>> notices();
     // The notice was seen ("OK" on the notice board): it is not told again.
     QCoro::Task<> shown(QString invoiceUuid);

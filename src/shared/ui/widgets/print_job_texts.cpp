@@ -179,13 +179,19 @@ QString PrintJobTexts::saleFinishedAtStart(const std::optional<QString>& order,
         }
         text += QLatin1Char(' ') + screen(receiptKey);
     }
-    // The kitchen is named only where it needs a look: a ticket on its way or printed goes unsaid.
-    const char* kitchenKey = nullptr;
-    if (kitchen == PaperState::mayHavePrinted) kitchenKey = screenKey("paperKitchenMayHavePrinted");
-    if (kitchen == PaperState::notSentRetrying) kitchenKey = screenKey("paperKitchenRetrying");
+    // The kitchen is named only where it needs a look: a ticket on its way or printed goes unsaid. One
+    // that did not go out is named as the kitchen knows it, by its kind and order, for the person who
+    // tells the kitchen.
+    const QString ticket =
+        order && !order->trimmed().isEmpty()
+            ? screen("paperKitchenTicketOfOrder", "{order}", leftToRightIsland(order->trimmed()))
+            : screen("paperKitchenTicket");
+    if (kitchen == PaperState::mayHavePrinted)
+        text += QLatin1Char(' ') + screen("paperKitchenMayHavePrinted");
+    if (kitchen == PaperState::notSentRetrying)
+        text += QLatin1Char(' ') + screen("paperKitchenRetrying", "{ticket}", ticket);
     if (kitchen == PaperState::waitsForSomeone || kitchen == PaperState::cancelled)
-        kitchenKey = screenKey("paperKitchenNotSent");
-    if (kitchenKey) text += QLatin1Char(' ') + screen(kitchenKey);
+        text += QLatin1Char(' ') + screen("paperKitchenNotSent", "{ticket}", ticket);
     return text;
 }
 

@@ -21,7 +21,7 @@ public:
     int backgroundRuns = 0;
 
     QCoro::Task<SalePrintJobs> enqueueSale(Json printers, PrintableInvoice invoice,
-                                           std::optional<KitchenRemainder> kitchen) override {
+                                           OwedKitchenLines kitchen) override {
         if (failure) failure();
         return PrinterService::enqueueSale(std::move(printers), std::move(invoice), std::move(kitchen));
     }

@@ -740,3 +740,66 @@ TEST(SaleCheckoutRoad, ThePaperLeftOwedAtThePayKeyIsQueuedAtTheNextStartOnce) {
             << "the kitchen never gets the order, or a second receipt prints unasked";
     }
 }
+
+// The pay key queued the sale's paper, then the write that settles its step failed once (a full
+// disk for a moment): the step stays owed, and the next start runs it on the printers as they are
+// then. Where the paper went meanwhile does not matter: the sale's receipt and kitchen ticket are
+// found on the printers they were queued for, and nothing new is queued for a printer that took
+// their place. A receipt queued with no printer at all is still made again for a printer set up
+// since: the one without a printer never prints.
+TEST(SaleCheckoutRoad, AStepLeftOwedFindsItsPaperWhateverPrinterItWasQueuedFor) {
+    const Json front =
+        printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}});
+    const Json kitchen = printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}});
+    const Json newFront =
+        printfx::printer("front-2", "New front", Json{{"usage", "customer"}}, "tcp://10.0.0.8:9100");
+    const Json newKitchen =
+        printfx::printer("kitchen-2", "New kitchen", Json{{"usage", "kitchen"}}, "tcp://10.0.0.9:9100");
+    const struct {
+        const char* why;
+        Json atThePayKey;
+        Json atTheStart;
+        QStringList jobs;
+    } cases[] = {
+        {"both printers replaced",
+         Json::array({front, kitchen}),
+         Json::array({newFront, newKitchen}),
+         {"kitchen:inv-1:initial:kitchen", "receipt:inv-1:front"}},
+        {"another customer printer made the default",
+         Json::array({front, kitchen}),
+         Json::array(
+             {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"is_default_customer", false}}),
+              kitchen,
+              printfx::printer("counter", "Counter",
+                               Json{{"usage", "customer"}, {"is_default_customer", true}})}),
+         {"kitchen:inv-1:initial:kitchen", "receipt:inv-1:front"}},
+        {"no printer at the pay key, one set up since",
+         Json::array(),
+         Json::array({newFront}),
+         {"receipt:inv-1:front-2", "receipt:inv-1:unassigned"}},
+    };
+    using Call = tpos::testing::StoreCall;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        FreshTill till;
+        till.context->printers = c.atThePayKey;
+        till.ringUp();
+        const std::shared_ptr<const bool> failed = till.failing->failOnce(
+            [](const Call& call) { return call.is(Call::Kind::remove, OwedSaleSteps::collection); });
+        TenderEntry entry = entryOf({"cash"});
+        entry.cashReceivedText = "20.000";
+        ASSERT_EQ(till.submit(entry).kind, Kind::saved);
+        till.failing->heal();
+        ASSERT_TRUE(*failed);
+        ASSERT_EQ(await(till.owed->owed()).size(), 1u) << "its step stays owed";
+
+        startAgain(till.memory, till.clock, c.atTheStart);
+        QStringList jobs;
+        for (const Json& job : till.all("print_jobs"))
+            jobs << QString::fromStdString(job.value("id", std::string()));
+        jobs.sort();
+        EXPECT_EQ(jobs, c.jobs)
+            << "the sale's paper queued a second time for the printer that took its place";
+        EXPECT_TRUE(await(till.owed->owed()).empty());
+    }
+}

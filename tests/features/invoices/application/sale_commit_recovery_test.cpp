@@ -1,5 +1,6 @@
 #include "features/invoices/application/sale_commit_recovery.h"
 
+#include "core/errors/app_logger.h"
 #include "core/offline/box_offline_store.h"
 #include "core/offline/memory_offline_store.h"
 #include "core/storage/secure_store.h"
@@ -10,6 +11,7 @@
 #include "features/invoices/data/owed_sale_steps.h"
 #include "shared/services/printing/printers/printer_service.h"
 #include "shared/services/printing/printers/queued_sale_receipt_printer.h"
+#include "shared/services/printing/runs/print_failure.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/journaling_store.h"
@@ -412,7 +414,7 @@ TEST_F(SaleCommitRecoveryTest, ASaleFinishedAtStartGetsItsPostSaleStepOnce) {
             EXPECT_EQ(lines[0].at("quantity"), *c.kitchenQuantity) << c.why;
         }
         EXPECT_EQ(terminal.printers->runsAsked, 0) << c.why << ": the queue's worker prints them";
-        const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
+        const std::vector<SaleRecoveryNotice> notices = await(terminal.finisher->noticesToTell());
         ASSERT_EQ(notices.size(), 1u) << c.why;
         EXPECT_EQ(notices[0].invoiceUuid, "inv-1");
         EXPECT_EQ(notices[0].receipt, PaperState::printsByItself) << c.why;
@@ -535,7 +537,7 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeDoesNotSayAReceiptCutOffByTheStopWasSent
     terminal.start();
     EXPECT_EQ(terminal.get("print_jobs", "receipt:inv-1:front")->at("status"), "printing")
         << "nothing new was queued";
-    const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
+    const std::vector<SaleRecoveryNotice> notices = await(terminal.finisher->noticesToTell());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_FALSE(notices[0].receipt) << "told on the line of the jobs the stop cut off";
 }
@@ -714,8 +716,8 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketRe
         {"no customer printer", Json::array(), {}, PaperState::waitsForSomeone, std::nullopt},
         {"a receipt that failed before a byte left", Json::array({front}),
          [front](RecoveryTerminal& terminal) {
-             await(terminal.postSale->complete(Json::array({front}), retailCommit().invoice, Json::array(),
-                                               false));
+             await(terminal.postSale->complete(Json::array({front}), retailCommit().invoice,
+                                               OwedKitchenLines::nothingOwed(), false));
              Json job = *terminal.get("print_jobs", "receipt:inv-1:front");
              job["status"] = "failed";
              job["last_error"] = "Connection refused";
@@ -730,7 +732,8 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketRe
          PaperState::printsByItself, PaperState::waitsForSomeone},
         {"the kitchen ticket was cut off by the stop", frontAndKitchen,
          [frontAndKitchen](RecoveryTerminal& terminal) {
-             await(terminal.postSale->complete(frontAndKitchen, retailCommit().invoice, std::nullopt, false));
+             await(terminal.postSale->complete(frontAndKitchen, retailCommit().invoice,
+                                               OwedKitchenLines::allOwed(), false));
              Json ticket = *terminal.get("print_jobs", "kitchen:inv-1:initial:kitchen");
              ticket["status"] = "printing";
              ticket["claim_token"] = "dead-run";
@@ -749,7 +752,7 @@ TEST_F(SaleCommitRecoveryTest, TheNoticeSaysWhereTheReceiptAndTheKitchenTicketRe
         if (c.before) c.before(terminal);
         terminal.start();
         terminal.failing->heal();
-        const std::vector<SaleRecoveryNotice> notices = await(terminal.owed->notices());
+        const std::vector<SaleRecoveryNotice> notices = await(terminal.finisher->noticesToTell());
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ(notices[0].receipt, c.receipt);
         EXPECT_EQ(notices[0].kitchen, c.kitchen);
@@ -791,4 +794,222 @@ TEST_F(SaleCommitRecoveryTest, ANoticeIsToldOnceWhenItsSettlementFailsOnce) {
     EXPECT_EQ(told, 1) << "the sale is told once over both starts";
     EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"});
     EXPECT_TRUE(await(restarted.owed->owed()).empty());
+}
+
+// An owed record is the step of the sale its key names (the ledger keeps each under the invoice's
+// local UUID). One whose "invoice_uuid" names another sale, is a number or is blank (a damaged or
+// hand-edited record) is run and told under its key, once, also when its settlement fails once, and
+// is gone after it; a log line names the record. So is a kept notice whose sale is named otherwise.
+// One under a key no sale has that names the paid cart's sale stands in for nobody: the paid cart is
+// cleared at that start.
+TEST_F(SaleCommitRecoveryTest, AnOwedRecordIsTheStepOfTheSaleItsKeyNames) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    const struct {
+        const char* why;
+        const char* key;
+        Json record;
+        bool logged;
+        bool paidCartKept; // the pay key stopped before it cleared the cart
+    } cases[] = {
+        {"another sale's uuid", "inv-1", Json{{"invoice_uuid", "inv-9"}, {"cart_session_id", "session-1"}},
+         true, false},
+        {"a number", "inv-1", Json{{"invoice_uuid", 7}, {"cart_session_id", "session-1"}}, true, false},
+        {"a blank uuid", "inv-1", Json{{"invoice_uuid", " "}, {"cart_session_id", "session-1"}}, false,
+         false},
+        {"a notice naming another sale", "inv-1",
+         Json{{"invoice_uuid", "inv-1"},
+              {"notice", Json{{"invoice_uuid", "inv-9"}, {"order", "1-00011"}, {"receipt", "printed"}}}},
+         false, false},
+        {"a key no sale has, naming the paid cart's sale", "inv-9",
+         Json{{"invoice_uuid", "inv-1"}, {"cart_session_id", "session-1"}}, true, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool settlementFailsOnce : {false, true}) {
+            SCOPED_TRACE(std::string(c.why) + (settlementFailsOnce ? ", its settlement failing once" : ""));
+            QTemporaryDir caseDir;
+            QStringList log;
+            AppLogger::setSink([&log](const QString& line) { log << line; });
+            int told = 0;
+            {
+                RecoveryTerminal terminal(secure, caseDir.path());
+                await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+                await(terminal.commits->prepare(retailCommit()));
+                await(terminal.completion->complete(retailCommit()));
+                if (c.paidCartKept) await(CartLocalRepository(terminal.store).save(paidCart));
+                await(terminal.store->put(OwedSaleSteps::collection, QString::fromLatin1(c.key), c.record));
+                if (settlementFailsOnce) {
+                    terminal.failing->failOnce([](const tpos::testing::StoreCall& call) {
+                        return call.is(tpos::testing::StoreCall::Kind::put, OwedSaleSteps::collection) &&
+                               call.record && call.record->contains("notice");
+                    });
+                }
+                terminal.start();
+                terminal.failing->heal();
+                EXPECT_FALSE(terminal.get("carts", "active")) << "the paid cart is left to be paid again";
+                for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
+                    ++told;
+                    await(terminal.owed->shown(notice.invoiceUuid));
+                }
+            }
+            for (int start = 0; start < 2; ++start) {
+                RecoveryTerminal restarted(secure, caseDir.path());
+                restarted.start();
+                for (const SaleRecoveryNotice& notice : await(restarted.owed->notices())) {
+                    ++told;
+                    await(restarted.owed->shown(notice.invoiceUuid));
+                }
+                EXPECT_LE(restarted.jobIds().size(), 1) << restarted.jobIds().join(',').toStdString();
+            }
+            AppLogger::setSink(nullptr);
+            RecoveryTerminal last(secure, caseDir.path());
+            EXPECT_EQ(told, 1) << "told once over three starts";
+            EXPECT_EQ(last.count(OwedSaleSteps::collection), 0u) << "the record is gone";
+            if (!c.record.contains("notice"))
+                EXPECT_EQ(last.jobIds(), QStringList{"receipt:inv-1:front"}) << "the sale's receipt, once";
+            EXPECT_EQ(log.filter(QStringLiteral("sale_commit.owed_record_misnamed")).size(), c.logged ? 1 : 0)
+                << log.join('\n').toStdString();
+        }
+    }
+}
+
+// The earlier version of the program kept a sale's notice in a collection of its own and settled the
+// sale's owed step in a second write; stopped between the two, it left the sale both told and owed,
+// its paid cart not yet cleared. The first start of today's program runs the step (its receipt is
+// there: nothing new is queued) and the sale is told once, also when that start stops at any of its
+// writes and the next one finishes it.
+TEST_F(SaleCommitRecoveryTest, ASaleTheEarlierVersionLeftToldAndOwedIsToldOnce) {
+    const Json printers = Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    for (int stopAt = 0;; ++stopAt) {
+        const std::string why = stopAt ? "stopped at write " + std::to_string(stopAt) + " of the first start"
+                                       : std::string("the first start ran to its end");
+        QTemporaryDir stopDir;
+        bool stopped = false;
+        int told = 0;
+        {
+            RecoveryTerminal terminal(secure, stopDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            await(terminal.commits->prepare(retailCommit()));
+            await(terminal.completion->complete(retailCommit()));
+            await(CartLocalRepository(terminal.store).save(paidCart));
+            // What the earlier version wrote before it stopped: the receipt, the notice, the step
+            // still owed in the ledger's earlier form.
+            await(terminal.postSale->complete(printers, retailCommit().invoice,
+                                              OwedKitchenLines::nothingOwed(), false));
+            await(terminal.store->put(OwedSaleSteps::earlierNoticesCollection, "inv-1",
+                                      Json{{"invoice_uuid", "inv-1"},
+                                           {"order", "1-00011"},
+                                           {"receipt_queued", true},
+                                           {"receipt_sent_before_stop", false},
+                                           {"created_at", kRecoveryNow.toIsoString()}}));
+            await(terminal.store->put(OwedSaleSteps::collection, "inv-1",
+                                      Json{{"invoice_uuid", "inv-1"}, {"cart_session_id", "session-1"}}));
+            if (stopAt) terminal.failing->failFromWrite(stopAt);
+            try {
+                terminal.start();
+            } catch (const std::runtime_error&) {
+            }
+            stopped = stopAt && terminal.failing->writesSinceArmed() >= stopAt;
+            terminal.failing->heal();
+            if (!stopped) {
+                // The board of this start, and "OK".
+                for (const SaleRecoveryNotice& notice : await(terminal.owed->notices())) {
+                    ++told;
+                    await(terminal.owed->shown(notice.invoiceUuid));
+                }
+            }
+        }
+        RecoveryTerminal restarted(secure, stopDir.path());
+        restarted.start();
+        for (const SaleRecoveryNotice& notice : await(restarted.owed->notices())) {
+            ++told;
+            await(restarted.owed->shown(notice.invoiceUuid));
+        }
+        EXPECT_EQ(told, 1) << why << ": the sale is told once";
+        EXPECT_EQ(restarted.jobIds(), QStringList{"receipt:inv-1:front"}) << why;
+        EXPECT_FALSE(restarted.get("carts", "active")) << why;
+        EXPECT_TRUE(await(restarted.owed->owed()).empty()) << why;
+        restarted.start();
+        EXPECT_TRUE(await(restarted.owed->notices()).empty()) << why << ": nothing is told again";
+        if (stopAt && !stopped) break; // every write of the first start has had its stop
+        ASSERT_LT(stopAt, 50) << "the start never ends";
+    }
+}
+
+// A start finished a sale and kept its notice; before anyone tapped "OK" the terminal stopped again,
+// and its paper moved on meanwhile. The next start tells the notice with where the paper stands then:
+// a receipt the second stop cut off (left printing, or failed so by the start since) is left to the
+// line of the jobs a stop cut off, never told as sent after the restart; a printed one as printed.
+TEST_F(SaleCommitRecoveryTest, ANoticeSaysWhereItsPaperStandsWhenItIsTold) {
+    const Json printers = Json::array(
+        {printfx::printer("front", "Front", Json{{"usage", "customer"}, {"print_kitchen_ticket", true}}),
+         printfx::printer("kitchen", "Kitchen", Json{{"usage", "kitchen"}})});
+    Cart paidCart;
+    paidCart.sessionId = QStringLiteral("session-1");
+    paidCart.items = retailCommit().invoice.items;
+    const auto receiptBecomes = [](Json change) {
+        return std::pair<const char*, Json>{"receipt:inv-1:front", std::move(change)};
+    };
+    const auto ticketBecomes = [](Json change) {
+        return std::pair<const char*, Json>{"kitchen:inv-1:initial:kitchen", std::move(change)};
+    };
+    const Json cutOff = Json{{"status", "printing"}, {"claim_token", "run-of-the-stopped-terminal"}};
+    const Json failedAsCutOff =
+        Json{{"status", "failed"}, {"uncertain_result", true}, {"last_error", PrintFailure::cutOff}};
+    const struct {
+        const char* why;
+        std::pair<const char*, Json> change;
+        std::optional<PaperState> receipt;
+        std::optional<PaperState> kitchen;
+    } cases[] = {
+        {"nothing printed yet", receiptBecomes(Json::object()), PaperState::printsByItself,
+         PaperState::printsByItself},
+        {"the receipt cut off by the second stop", receiptBecomes(cutOff), std::nullopt,
+         PaperState::printsByItself},
+        {"the receipt failed as cut off since", receiptBecomes(failedAsCutOff), std::nullopt,
+         PaperState::printsByItself},
+        {"the receipt printed", receiptBecomes(Json{{"status", "completed"}}), PaperState::printed,
+         PaperState::printsByItself},
+        {"the receipt refused before a byte left",
+         receiptBecomes(
+             Json{{"status", "failed"}, {"uncertain_result", false}, {"last_error", PrintFailure::refused}}),
+         PaperState::notSentRetrying, PaperState::printsByItself},
+        {"the kitchen ticket cut off by the second stop", ticketBecomes(cutOff), PaperState::printsByItself,
+         std::nullopt},
+        {"the kitchen ticket printed in part",
+         ticketBecomes(Json{
+             {"status", "failed"}, {"uncertain_result", true}, {"last_error", PrintFailure::stoppedTaking}}),
+         PaperState::printsByItself, PaperState::mayHavePrinted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir caseDir;
+        {
+            RecoveryTerminal terminal(secure, caseDir.path());
+            await(terminal.store->put("bootstrap", "active", Json{{"printers", printers}}));
+            await(terminal.commits->prepare(retailCommit()));
+            await(terminal.completion->complete(retailCommit()));
+            await(CartLocalRepository(terminal.store).save(paidCart));
+            terminal.start();
+            const std::vector<SaleRecoveryNotice> first = await(terminal.finisher->noticesToTell());
+            ASSERT_EQ(first.size(), 1u);
+            EXPECT_EQ(first[0].receipt, PaperState::printsByItself) << "the first start";
+            // Not seen before the second stop; meanwhile its paper moved on.
+            Json job = *terminal.get("print_jobs", c.change.first);
+            for (const auto& [key, value] : c.change.second.items())
+                job[key] = value;
+            await(terminal.store->put("print_jobs", c.change.first, job));
+        }
+        RecoveryTerminal restarted(secure, caseDir.path());
+        restarted.start();
+        const std::vector<SaleRecoveryNotice> told = await(restarted.finisher->noticesToTell());
+        ASSERT_EQ(told.size(), 1u) << "told again: nobody saw it";
+        EXPECT_EQ(told[0].receipt, c.receipt);
+        EXPECT_EQ(told[0].kitchen, c.kitchen);
+    }
 }

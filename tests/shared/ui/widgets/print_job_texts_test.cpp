@@ -255,7 +255,7 @@ TEST(PrintJobTexts, EveryFailureThePrintPathStoresHasItsRow) {
 }
 
 // A sale start-up finished says where its receipt is, one sentence for each state of its job, and
-// names the kitchen apart, only where its tickets need a look.
+// names its kitchen ticket apart, only where it needs a look.
 TEST(PrintJobTexts, ASaleFinishedAtStartSaysWhereItsReceiptAndKitchenTicketAre) {
     const struct {
         PaperState receipt;
@@ -279,12 +279,13 @@ TEST(PrintJobTexts, ASaleFinishedAtStartSaysWhereItsReceiptAndKitchenTicketAre) 
          "Its receipt was sent to the printer after the restart. Its kitchen ticket may have printed only in "
          "part: check with the kitchen."},
         {PaperState::printsByItself, PaperState::notSentRetrying,
-         "Its receipt was sent to the printer after the restart. Its kitchen ticket could not be sent yet: "
-         "it "
-         "prints by itself once the kitchen printer is back."},
+         "Its receipt was sent to the printer after the restart. The kitchen ticket of order "
+         "\u20661-00011\u2069 "
+         "could not be sent yet: it prints by itself once the kitchen printer is back."},
         {PaperState::printsByItself, PaperState::waitsForSomeone,
-         "Its receipt was sent to the printer after the restart. Its kitchen ticket was not sent: tell the "
-         "kitchen."},
+         "Its receipt was sent to the printer after the restart. The kitchen ticket of order "
+         "\u20661-00011\u2069 "
+         "was not sent: tell the kitchen."},
     };
     QSet<QString> arabic;
     for (const auto& c : cases) {
@@ -300,6 +301,18 @@ TEST(PrintJobTexts, ASaleFinishedAtStartSaysWhereItsReceiptAndKitchenTicketAre) 
         arabic.insert(inArabic);
     }
     EXPECT_EQ(arabic.size(), 9) << "each case its own words, as in English (printing reads as waiting)";
+    // A kitchen ticket that did not go out is named as the kitchen knows it, by its kind and order.
+    for (const PaperState kitchen : {PaperState::waitsForSomeone, PaperState::notSentRetrying}) {
+        const QString inArabic =
+            PrintJobTexts(QStringLiteral("ar"))
+                .saleFinishedAtStart(QStringLiteral("1-00011"), PaperState::printed, kitchen);
+        EXPECT_TRUE(inArabic.contains(QStringLiteral("طلب المطبخ للطلب \u20661-00011\u2069")))
+            << inArabic.toStdString();
+    }
+    // Without an order number it is the sale's kitchen ticket.
+    EXPECT_TRUE(PrintJobTexts(QStringLiteral("en"))
+                    .saleFinishedAtStart(std::nullopt, PaperState::printed, PaperState::waitsForSomeone)
+                    .endsWith(QStringLiteral("The kitchen ticket was not sent: tell the kitchen.")));
     // Paper a stop cut off is told on the line of the jobs it cut off: the sale's says nothing of it.
     EXPECT_EQ(
         PrintJobTexts(QStringLiteral("en"))

@@ -381,24 +381,55 @@ QCoro::Task<PrinterService::CustomerPrint> PrinterService::customerPrint(Json pr
     co_return print;
 }
 
+bool PrinterService::withoutPrinter(const LocalPrintJob& receipt) {
+    return receipt.id.startsWith(QStringLiteral("receipt:")) &&
+           receipt.id.endsWith(QLatin1Char(':') + kUnassigned);
+}
+
+QCoro::Task<std::optional<LocalPrintJob>> PrinterService::storedSaleReceipt(QString invoiceUuid) {
+    PrintJobStore stored(_store, _clock);
+    std::optional<LocalPrintJob> onAPrinter;
+    std::optional<LocalPrintJob> withNone;
+    for (LocalPrintJob& receipt :
+         co_await stored.withIdPrefix(QStringLiteral("receipt:") + invoiceUuid + QLatin1Char(':'))) {
+        // Oldest first: the one asked for last wins.
+        if (withoutPrinter(receipt))
+            withNone = std::move(receipt);
+        else
+            onAPrinter = std::move(receipt);
+    }
+    if (onAPrinter) co_return onAPrinter;
+    // A sale whose receipt could not be queued may have had it printed by hand since (a reprint):
+    // the customer has it, so it stands for the receipt.
+    std::optional<LocalPrintJob> byHand;
+    for (LocalPrintJob& reprint :
+         co_await stored.withIdPrefix(QStringLiteral("reprint:") + invoiceUuid + QLatin1Char(':')))
+        if (reprint.status != LocalPrintJobStatus::cancelled) byHand = std::move(reprint);
+    if (byHand) co_return byHand;
+    co_return withNone;
+}
+
+QCoro::Task<StoredSaleJobs> PrinterService::saleJobs(QString invoiceUuid) {
+    StoredSaleJobs jobs;
+    jobs.receipt = co_await storedSaleReceipt(invoiceUuid);
+    PrintJobStore stored(_store, _clock);
+    jobs.kitchen = co_await stored.withIdPrefix(QStringLiteral("kitchen:") + invoiceUuid + QLatin1Char(':'));
+    co_return jobs;
+}
+
 QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableInvoice invoice,
-                                                       std::optional<KitchenRemainder> kitchen) {
+                                                       OwedKitchenLines kitchen) {
     const CustomerPrint print = co_await customerPrint(std::move(printers));
     const QString uuid = invoice.localOfflineUuid();
     const QString id = QStringLiteral("receipt:") + uuid + QLatin1Char(':') +
                        (print.printer ? print.printer->id() : kUnassigned);
     SalePrintJobs jobs;
-    // A sale whose receipt could not be queued may have had it printed by hand since (a reprint):
-    // the customer has it, so asking again queues no second one; the reprint is its receipt.
-    std::optional<LocalPrintJob> byHand;
-    PrintJobStore stored(_store, _clock);
-    if (!co_await stored.find(id)) {
-        for (LocalPrintJob& reprint :
-             co_await stored.withIdPrefix(QStringLiteral("reprint:") + uuid + QLatin1Char(':')))
-            if (reprint.status != LocalPrintJobStatus::cancelled) byHand = std::move(reprint);
-    }
-    if (byHand) {
-        jobs.receipt = std::move(*byHand);
+    // Asking again finds the sale's receipt on whatever printer it was queued for, not only on the
+    // printer that would take it now: a printer changed since does not get a second one. One queued
+    // with no printer never prints, so a printer set up since gets its own.
+    std::optional<LocalPrintJob> stored = co_await storedSaleReceipt(uuid);
+    if (stored && !(print.printer && withoutPrinter(*stored))) {
+        jobs.receipt = std::move(*stored);
     } else {
         jobs.receipt = co_await storeJob(
             newJob(id, QStringLiteral("receipt"), uuid, print.printer,
@@ -406,14 +437,14 @@ QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableI
                    ReceiptSettings::copies(print.settings)),
             Write::ifAbsent);
     }
-    const bool remainderToSend = !kitchen || (kitchen->lines.is_array() && !kitchen->lines.empty());
-    if (ReceiptSettings::flag(print.settings, "print_kitchen_ticket") && remainderToSend) {
+    if (ReceiptSettings::flag(print.settings, "print_kitchen_ticket") &&
+        kitchen.owed() != OwedKitchenLines::Owed::nothing) {
         KitchenDispatch dispatch;
         dispatch.receiptSettings = print.settings;
-        if (kitchen) {
+        if (kitchen.owed() == OwedKitchenLines::Owed::theseLines) {
             // The kitchen has the rest of the order already: only what changed since, as an addition,
             // under an id of its own so that asking again queues nothing new.
-            dispatch.lines = kitchen->lines;
+            dispatch.lines = kitchen.lines();
             dispatch.dispatchId = QString::fromLatin1(kSaleDispatch);
             dispatch.addition = true;
         }
@@ -427,7 +458,7 @@ QCoro::Task<SalePrintJobs> PrinterService::enqueueSale(Json printers, PrintableI
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, PrintableInvoice invoice,
-                                                          std::optional<KitchenRemainder> kitchen) {
+                                                          OwedKitchenLines kitchen) {
     auto enqueueing = enqueueSale(std::move(printers), std::move(invoice), std::move(kitchen));
     const SalePrintJobs jobs = co_await std::move(enqueueing);
     if (jobs.kitchenFailure) std::rethrow_exception(jobs.kitchenFailure);
@@ -435,7 +466,7 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, Printab
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueReceipt(Json printers, const PosInvoice& invoice,
-                                                          std::optional<KitchenRemainder> kitchen) {
+                                                          OwedKitchenLines kitchen) {
     // Not a coroutine: the invoice is frozen into its printable form before returning.
     return enqueueReceipt(std::move(printers),
                           PrintableInvoice(invoice.toJson(), invoice.displayOrderNumber()),
@@ -484,10 +515,40 @@ PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosP
 
     const QString uuid = invoice.localOfflineUuid();
     const QString dispatchId = dispatch.dispatchId.value_or(QString::fromLatin1(kWholeSaleDispatch));
+    const QString prefix =
+        QStringLiteral("kitchen:") + uuid + QLatin1Char(':') + dispatchId + QLatin1Char(':');
+    // This dispatch's tickets stored before, on whatever printer each was queued for. A line one of
+    // them took to a printer that would not get it now (a kitchen printer replaced, or no longer
+    // printing the line's category) is in the kitchen already: no other printer gets it again. A
+    // printer that would get it now and has no ticket yet (a stop came between two tickets) does.
+    PrintJobStore storedJobs(_store, _clock);
+    const std::vector<LocalPrintJob> before = co_await storedJobs.withIdPrefix(prefix);
+    std::set<QString> ticketed;
+    Json inTheKitchen = Json::array();
+    const auto carries = [](const Json& list, const Json& line) {
+        return std::find(list.begin(), list.end(), line) != list.end();
+    };
+    for (const LocalPrintJob& ticket : before) {
+        const QString printerId = ticket.printerId.value_or(ticket.id.mid(prefix.size()));
+        ticketed.insert(printerId);
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const auto& g) { return g.first.id() == printerId; });
+        const Json& items = ReceiptValues::member(ReceiptValues::member(ticket.payload, "ticket"), "items");
+        if (!items.is_array()) continue;
+        for (const Json& line : items)
+            if (group == groups.end() || !carries(group->second, line)) inTheKitchen.push_back(line);
+    }
     // The store's own settings, for a printer that names no language: the settings above may carry
     // the receipt printer's, which is that printer's choice, not this one's. Read once, and only then.
     std::optional<Json> storeSettings;
-    for (const auto& [printer, groupLines] : groups) {
+    for (auto& [printer, groupLines] : groups) {
+        if (!ticketed.contains(printer.id()) && !inTheKitchen.empty()) {
+            Json owed = Json::array();
+            for (const Json& line : groupLines)
+                if (!carries(inTheKitchen, line)) owed.push_back(line);
+            if (owed.empty()) continue;
+            groupLines = std::move(owed);
+        }
         Json ticketSettings = ReceiptSettings::withPrinter(settings, printer.settings());
         if (!namesKitchenLanguage(printer) && !storeSettings)
             storeSettings = (co_await receiptContext()).settings;
@@ -499,6 +560,12 @@ PrinterService::enqueueKitchenTickets(PrintableInvoice invoice, std::vector<PosP
             printer, ticketSettings, PrintJobPayloads::kitchenTicket(invoice, groupLines, dispatch.addition));
         jobs.push_back(co_await storeJob(
             newJob(id, QStringLiteral("kitchen_ticket"), uuid, printer, payload, 1), Write::ifAbsent));
+    }
+    // The dispatch's tickets on printers that get none of it now are its paper all the same.
+    for (const LocalPrintJob& ticket : before) {
+        const bool listed = std::any_of(jobs.begin(), jobs.end(),
+                                        [&](const LocalPrintJob& job) { return job.id == ticket.id; });
+        if (!listed) jobs.push_back(ticket);
     }
     co_return jobs;
 }

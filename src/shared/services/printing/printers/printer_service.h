@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "core/utils/provider_container.h"
 #include "core/utils/uuid.h"
+#include "features/invoices/models/owed_kitchen_lines.h"
 #include "features/staff/application/employee_permission_check.h"
 #include "shared/services/printing/documents/printable_invoice.h"
 #include "shared/services/printing/documents/receipt_settings.h"
@@ -50,19 +51,20 @@ struct KitchenDispatch {
     std::optional<Json> receiptSettings;
 };
 
-// What the kitchen still needs when a sale is paid. Without one, the kitchen gets every line of the
-// sale (as the receipt settings ask). A restaurant order sent before gets only `lines`: the changes
-// since its last dispatch, which may be none.
-struct KitchenRemainder {
-    Json lines = Json::array();
-};
-
 // The jobs of a paid sale as the producers stored them (or found them stored): its receipt and the
 // kitchen tickets asked for with it, or why those could not be stored after the receipt was.
 struct SalePrintJobs {
     LocalPrintJob receipt;
     std::vector<LocalPrintJob> kitchen;
     std::exception_ptr kitchenFailure;
+};
+
+// A sale's paper as it is stored, whatever printer each job was queued for: its receipt (one queued
+// on a printer, else a reprint by hand that stands for it, else the one queued without a printer;
+// none when there is none) and its kitchen tickets.
+struct StoredSaleJobs {
+    std::optional<LocalPrintJob> receipt;
+    std::vector<LocalPrintJob> kitchen;
 };
 
 // The printer registry and the print queue's producers. Every document is first stored as a
@@ -131,16 +133,21 @@ public:
 
     // Producers. Receipts, open-order copies and kitchen dispatches have deterministic ids: asking
     // again returns the job already stored, whatever its status, and stores nothing.
-    // A sale's receipt, and its kitchen tickets when the receipt settings ask for them; fails when the
-    // receipt cannot be stored.
+    // A sale's receipt, and its kitchen tickets when the receipt settings ask for them: what the
+    // kitchen is owed (all of the sale, or an order the kitchen had before: the lines it has not had,
+    // as an addition); fails when the receipt cannot be stored.
     virtual QCoro::Task<SalePrintJobs> enqueueSale(Json printers, PrintableInvoice invoice,
-                                                   std::optional<KitchenRemainder> kitchen = std::nullopt);
+                                                   OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
+    // The sale's paper as it is stored now.
+    QCoro::Task<StoredSaleJobs> saleJobs(QString invoiceUuid);
     // The same, answering with the receipt; fails when the kitchen tickets could not be stored too.
     QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, PrintableInvoice invoice,
-                                              std::optional<KitchenRemainder> kitchen = std::nullopt);
+                                              OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
     QCoro::Task<LocalPrintJob> enqueueReceipt(Json printers, const PosInvoice& invoice,
-                                              std::optional<KitchenRemainder> kitchen = std::nullopt);
-    // `printers` are usable printers already (availablePrinters).
+                                              OwedKitchenLines kitchen = OwedKitchenLines::allOwed());
+    // `printers` are usable printers already (availablePrinters). A dispatch asked for again finds
+    // its tickets on whatever kitchen printer each was queued for: a line is not sent again to a
+    // printer that took the place of the one that had it.
     QCoro::Task<std::vector<LocalPrintJob>> enqueueKitchenTickets(PrintableInvoice invoice,
                                                                   std::vector<PosPrinter> printers,
                                                                   KitchenDispatch dispatch = {});
@@ -201,6 +208,10 @@ private:
         Json settings;
     };
     QCoro::Task<CustomerPrint> customerPrint(Json printers);
+    // The sale's receipt as StoredSaleJobs reads it.
+    QCoro::Task<std::optional<LocalPrintJob>> storedSaleReceipt(QString invoiceUuid);
+    // A receipt queued without a printer ("unassigned").
+    static bool withoutPrinter(const LocalPrintJob& receipt);
     // The sale's receipt job on this printer while it has not printed: pending, or failed for
     // certain (then put back to pending); none otherwise.
     QCoro::Task<std::optional<LocalPrintJob>> unprintedReceipt(QString invoiceUuid, QString printerId);

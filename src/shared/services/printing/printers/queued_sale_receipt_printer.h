@@ -14,7 +14,8 @@ public:
     explicit QueuedSaleReceiptPrinter(std::shared_ptr<PrinterService> printers);
     // The paper's states are read from the jobs as stored (PrintRun::paperStateOf).
     QCoro::Task<SalePaper> enqueueReceipt(Json printers, PosInvoice invoice,
-                                          std::optional<Json> unsentKitchenLines = std::nullopt) override;
+                                          OwedKitchenLines kitchen = OwedKitchenLines::allOwed()) override;
+    QCoro::Task<SalePaper> paperOf(QString invoiceUuid) override;
     void printPendingInBackground() override;
 
 private:

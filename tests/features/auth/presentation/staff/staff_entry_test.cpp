@@ -607,6 +607,50 @@ TEST_F(StaffEntryUi, Screenshots) {
     }
 }
 
+// A start finished a sale and kept its notice (its receipt then waited in the queue); nobody tapped
+// "OK" before the terminal stopped again, this time while the receipt printed. The next start tells
+// the receipt on the line of the paper a stop cut off, and the sale's own line no longer says it was
+// sent to the printer after the restart: a notice says where the paper stands when it is told.
+TEST_F(StaffEntryUi, ASalesNoticeSaysWhereItsReceiptStandsWhenItIsTold) {
+    signInOnAnEarlierRun();
+    OwedSaleSteps steps(store);
+    SaleRecoveryNotice finished;
+    finished.invoiceUuid = QStringLiteral("sale-11");
+    finished.order = QStringLiteral("1-00011");
+    finished.receipt = PaperState::printsByItself; // as the start that finished the sale found it
+    await(steps.owe(finished.invoiceUuid, QStringLiteral("session-11")));
+    await(steps.settle(finished.invoiceUuid, finished));
+    LocalPrintJob receipt;
+    receipt.id = QStringLiteral("receipt:sale-11:p1");
+    receipt.invoiceReference = finished.invoiceUuid;
+    receipt.printerId = QStringLiteral("p1");
+    receipt.payload = Json{{"receipt", Json{{"queue_number", "26001-T001-00011"}}}};
+    receipt.status = LocalPrintJobStatus::printing; // the second stop cut it off
+    receipt.claimToken = QStringLiteral("run-of-the-stopped-terminal");
+    receipt.claimedAt = receipt.lastAttemptAt = UtcTime::fromMillis(1'760'000'000'000);
+    receipt.attemptCount = 1;
+    await(store->put(LocalPrintJob::collection, receipt.id, receipt.toJson()));
+
+    start({}, [](ProviderContainer& providers) {
+        providers.read(localeStateProvider)->setLocale(QLocale(QStringLiteral("en")));
+    });
+    ASSERT_TRUE(reaches("/employee-selection"));
+    QStringList told;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const NoticeBoard* board = terminal->root->findChild<NoticeBoard*>();
+            told = board && board->isVisible() ? board->lines() : QStringList();
+            return told.size() == 2;
+        },
+        15000))
+        << told.join('\n').toStdString();
+    const QString sale =
+        QStringLiteral("Order \u20661-00011\u2069 was paid before the terminal stopped: the sale is saved.");
+    EXPECT_TRUE(told.contains(sale)) << told.join('\n').toStdString();
+    EXPECT_EQ(told.filter(QStringLiteral("Printing was cut off when the terminal stopped")).size(), 1)
+        << told.join('\n').toStdString();
+}
+
 // A restart hands the terminal to nobody: the staff selection asks for a PIN, also with a shift open,
 // and asks the switching question only when an employee who entered a PIN switches.
 TEST_F(StaffEntryUi, ARestartAsksForAPinAndOnlySwitchingAsksAboutTheOpenShift) {

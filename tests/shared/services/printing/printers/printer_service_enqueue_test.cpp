@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/offline/memory_offline_store.h"
 #include "features/invoices/models/pos_invoice.h"
+#include "shared/services/printing/runs/print_job_store.h"
 #include "support/async_test.h"
 #include "support/failing_offline_store.h"
 #include "support/print_fixtures.h"
@@ -178,13 +179,68 @@ TEST_F(PrintJobProducersTest, OnlyTicketsSentBeforePaymentAreTheOpenOrders) {
     EXPECT_TRUE(PrinterService::isOpenOrderTicket(before[0])) << before[0].id.toStdString();
 
     const SalePrintJobs whole = await(service->enqueueSale(printers, sale("inv-2")));
-    KitchenRemainder changed;
-    changed.lines = Json::array({printfx::line("c", "Soup", 8, 1, 900)});
-    const SalePrintJobs remainder = await(service->enqueueSale(printers, sale("inv-1"), changed));
+    const SalePrintJobs remainder = await(service->enqueueSale(
+        printers, sale("inv-1"),
+        OwedKitchenLines::theseLines(Json::array({printfx::line("c", "Soup", 8, 1, 900)}))));
     ASSERT_EQ(whole.kitchen.size(), 1u);
     ASSERT_EQ(remainder.kitchen.size(), 1u);
     for (const LocalPrintJob& job : {whole.kitchen[0], remainder.kitchen[0], whole.receipt})
         EXPECT_FALSE(PrinterService::isOpenOrderTicket(job)) << job.id.toStdString();
+}
+
+// A kitchen dispatch asked for again (a sale's step run again at the next start) finds its tickets
+// on whatever kitchen printer each was queued for: a line the kitchen has is not sent again to a
+// printer that took the place of the one that had it, while a ticket a stop kept from being queued
+// is queued now.
+TEST_F(PrintJobProducersTest, ADispatchAskedAgainFindsItsTicketsWhereverTheyWereQueued) {
+    Json record = printfx::invoice();
+    record["items"] =
+        Json::array({printfx::line("a", "Steak", "7", 1, 5000), printfx::line("b", "Water", nullptr, 2, 200),
+                     printfx::line("c", "Soup", 8, 1, 900)});
+    const PrintableInvoice order(record, QStringLiteral("1-00007"));
+    const auto usable = [](std::initializer_list<Json> records) {
+        std::vector<PosPrinter> printers;
+        for (const Json& each : records)
+            printers.push_back(PosPrinter::fromJson(each));
+        return printers;
+    };
+    const Json soupOnGrill = printfx::printer("grill", "Grill", Json::parse(R"({"category_ids":"8"})"));
+    const Json fryer = printfx::printer("fryer", "Fryer", Json::parse(R"({"category_ids":"8"})"));
+    const Json newPass = printfx::printer("pass-2", "New pass", Json::parse(R"({"usage":"kitchen"})"));
+    const struct {
+        const char* why;
+        const char* lost; // a ticket the stop kept from being stored
+        std::vector<PosPrinter> now;
+        QStringList added;
+    } cases[] = {
+        {"a stop kept the second ticket from being stored",
+         "kitchen:inv-1:initial:bar",
+         usable({grill, bar, pass}),
+         {"kitchen:inv-1:initial:bar"}},
+        {"the kitchen default printer replaced", nullptr, usable({grill, bar, newPass}), {}},
+        {"another printer now takes a category", nullptr, usable({grill, bar, pass, fryer}), {}},
+        {"a printer now takes another category", nullptr, usable({soupOnGrill, bar, pass}), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        await(store->inner().clearAll());
+        await(PrintJobStore(store, clock).reload());
+        const auto first = await(service->enqueueKitchenTickets(order, usable({grill, bar, pass})));
+        ASSERT_EQ(first.size(), 3u);
+        if (c.lost) await(store->inner().remove("print_jobs", QString::fromLatin1(c.lost)));
+        const QStringList before = jobIds();
+
+        const auto again = await(service->enqueueKitchenTickets(order, c.now));
+        QStringList added = jobIds();
+        for (const QString& id : before)
+            added.removeOne(id);
+        EXPECT_EQ(added, c.added) << "a line the kitchen has sent again, or a lost ticket not queued";
+        QStringList told;
+        for (const LocalPrintJob& ticket : again)
+            told << ticket.id;
+        told.sort();
+        EXPECT_EQ(told, jobIds()) << "the dispatch's tickets, wherever they were queued";
+    }
 }
 
 TEST_F(PrintJobProducersTest, ReceiptSettingsDecideTheKitchenTickets) {

@@ -1036,7 +1036,7 @@ TEST_F(PrintRunTest, AStalledPrinterHoldsUpNoOtherPrintersJob) {
         const PrintableInvoice invoice(longSale(uuid.c_str(), 30), QStringLiteral("1-0002%1").arg(sale));
         const std::vector<PosPrinter> available = await(service.availablePrinters(printers));
         const auto queueReceipt = [&] {
-            return await(service.enqueueReceipt(printers, invoice, KitchenRemainder{}));
+            return await(service.enqueueReceipt(printers, invoice, OwedKitchenLines::nothingOwed()));
         };
         const auto queueTicket = [&] {
             return await(service.enqueueKitchenTickets(invoice, available)).at(0);
