@@ -35,8 +35,9 @@ struct BackofficeReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = QByteArrayLiteral("application/json");
-    int delayMs = 0;   // wait before answering
-    bool drop = false; // close the connection without an answer
+    int delayMs = 0;                                       // wait before answering
+    bool drop = false;                                     // close the connection without an answer
+    QList<std::pair<QByteArray, QByteArray>> headers = {}; // more header lines, sent as given
 };
 
 // A minimal HTTP/1.1 server on 127.0.0.1 built on QTcpServer, so that tests control every byte:

@@ -1,5 +1,7 @@
 #include "backoffice_options.h"
 
+#include "test_backoffice.h"
+
 std::optional<BackofficeOptions> BackofficeOptions::parse(const QStringList& arguments, QString* error) {
     BackofficeOptions options;
     QStringList positional;
@@ -54,7 +56,7 @@ std::optional<BackofficeOptions> BackofficeOptions::parse(const QStringList& arg
 }
 
 QString BackofficeOptions::usage() {
-    return QStringLiteral(
+    QString text = QStringLiteral(
         "usage: test_backoffice [PORT] [PRINTER] [options]\n"
         "Serves the demo store's back-office on 127.0.0.1:PORT (8787 when left out).\n"
         "  PRINTER               a customer receipt printer for the register, such as tcp://127.0.0.1:9100\n"
@@ -65,4 +67,12 @@ QString BackofficeOptions::usage() {
         "  --state=FOLDER        keep the back-office's state in FOLDER, so a restart changes nothing\n"
         "  --products=N          add N generated products (two sizes each, codes, stock) to the store\n"
         "  -h, --help            print this text and start nothing\n");
+    text +=
+        QStringLiteral("Staff PINs: the fifth wrong PIN in a row locks the employee's PIN for %1 s, each\n"
+                       "further wrong one for twice as long as the last (up to %2 s), as the terminal\n"
+                       "pauses its own PIN entry; a PIN sent during the lock is answered 429 with\n"
+                       "Retry-After, the seconds left.\n")
+            .arg(TestBackoffice::defaultPinLockSeconds)
+            .arg(TestBackoffice::longestPinLockSeconds);
+    return text;
 }

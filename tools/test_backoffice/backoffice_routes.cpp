@@ -8,14 +8,12 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cmath>
 
 using namespace BackofficeJsonUtil;
 
 namespace {
-constexpr int pinFailuresBeforeLock = 5;
-constexpr qint64 pinLockMillis = 60 * 1000;
-
 bool isFourDigits(const QString& pin) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{4}$"));
     return digits.match(pin).hasMatch();
@@ -303,6 +301,34 @@ bool TestBackoffice::accountPasswordMatches(const BackofficeJson& body) const {
     return !given.isEmpty() && given == field(_state.account, "password");
 }
 
+BackofficeReply TestBackoffice::verifyPin(const BackofficeRequest& request, const BackofficeJson& body) {
+    const QString id = field(body, "staff_id");
+    const BackofficeJson* record = findById(_state.staff, id);
+    if (!record) return refuse(request, 404, "staff_not_found");
+    const qint64 now = _nowMillis ? _nowMillis() : QDateTime::currentMSecsSinceEpoch();
+    const auto lock = _state.pinLockedUntil.find(id);
+    if (lock != _state.pinLockedUntil.end() && lock->second > now) {
+        BackofficeReply locked = refuse(request, 429, "too_many_attempts");
+        const qint64 secondsLeft = (lock->second - now + 999) / 1000;
+        locked.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(secondsLeft)});
+        return locked;
+    }
+    if (BackofficePinHash::verify(field(body, "pin").toUtf8(), field(*record, "pin_hash").toUtf8())) {
+        _state.pinFailures.erase(id);
+        _state.pinLockedUntil.erase(id);
+        BackofficeJson data = BackofficeJson::object();
+        data["staff"] = publicStaff(*record, false);
+        return ok(data);
+    }
+    const int failures = ++_state.pinFailures[id];
+    if (failures >= pinFailuresBeforeLock) {
+        const int doublings = std::min(failures - pinFailuresBeforeLock, 20);
+        const qint64 seconds = std::min<qint64>(longestPinLockSeconds, qint64{_pinLockSeconds} << doublings);
+        _state.pinLockedUntil[id] = now + seconds * 1000;
+    }
+    return refuse(request, 422, "invalid_pin");
+}
+
 BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, const QStringList& path) {
     const QByteArray method = request.method;
     if (path.size() == 3 && method == "GET") {
@@ -317,27 +343,8 @@ BackofficeReply TestBackoffice::routeStaff(const BackofficeRequest& request, con
                                     : parseObject(request.body);
     if (body.is_null()) return invalidBody();
 
-    if (path.size() == 4 && path[3] == QLatin1String("verify-pin") && method == "POST") {
-        const QString id = field(body, "staff_id");
-        const BackofficeJson* record = findById(_state.staff, id);
-        if (!record) return refuse(request, 404, "staff_not_found");
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (_state.pinLockedUntil[id] > now) {
-            return refuse(request, 429, "too_many_attempts");
-        }
-        int& failures = _state.pinFailures[id];
-        if (!BackofficePinHash::verify(field(body, "pin").toUtf8(), field(*record, "pin_hash").toUtf8())) {
-            if (++failures >= pinFailuresBeforeLock) {
-                failures = 0;
-                _state.pinLockedUntil[id] = now + pinLockMillis;
-            }
-            return refuse(request, 422, "invalid_pin");
-        }
-        failures = 0;
-        BackofficeJson data = BackofficeJson::object();
-        data["staff"] = publicStaff(*record, false);
-        return ok(data);
-    }
+    if (path.size() == 4 && path[3] == QLatin1String("verify-pin") && method == "POST")
+        return verifyPin(request, body);
     if (path.size() == 3 && method == "POST") {
         if (!accountPasswordMatches(body)) return refuse(request, 403, "account_password_invalid");
         if (!isFourDigits(field(body, "pin"))) {

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -47,8 +48,8 @@ struct TestBackofficeState {
     BackofficeJson conflicts = BackofficeJson::array();
     BackofficeJson resolutions = BackofficeJson::array(); // {"id", "strategy", "payload"?}
     std::map<QString, QString> tokens;                    // bearer token -> user id
-    std::map<QString, int> pinFailures;                   // staff id -> wrong PINs in a row
-    std::map<QString, qint64> pinLockedUntil;             // staff id -> end of the lock (ms since the epoch)
+    std::map<QString, int> pinFailures;       // staff id -> wrong PINs in a row (since the last right one)
+    std::map<QString, qint64> pinLockedUntil; // staff id -> end of the lock (ms since the epoch)
     bool staffListCarriesPinHashes = false;
     long long nextId = 1000;
 };
@@ -97,6 +98,18 @@ public:
     // A bearer token the server accepts (as a sign-in would give).
     QString issueToken(const QString& userId = QStringLiteral("1"));
     void revokeTokens() { _state.tokens.clear(); }
+
+    // The staff's PIN lock, the same rule as the terminal's own: the fifth wrong PIN in a row for one
+    // employee locks that employee's PIN for pinLockSeconds, and every further wrong one locks it
+    // again for twice as long as the last, up to an hour; a right PIN or a PIN reset ends the count.
+    // While the lock runs no PIN is checked: the answer is 429 with Retry-After, the seconds left.
+    static constexpr int pinFailuresBeforeLock = 5;
+    static constexpr int defaultPinLockSeconds = 30;
+    static constexpr int longestPinLockSeconds = 3600;
+    void setPinLockSeconds(int seconds) { _pinLockSeconds = seconds; }
+    // The clock the PIN lock is measured by, in milliseconds since the epoch: the system's unless a
+    // test gives its own (so that a lock ends without the test waiting for it).
+    void setClock(std::function<qint64()> nowMillis) { _nowMillis = std::move(nowMillis); }
 
     // Adds a staff member whose PIN is stored as a bcrypt hash; returns the record.
     BackofficeJson addStaff(long long id, const QString& name, const QString& role, const QString& pin,
@@ -149,6 +162,7 @@ private:
     BackofficeReply routeCatalogue(const BackofficeRequest& request, const QStringList& path);
     BackofficeReply routeSync(const BackofficeRequest& request, const QStringList& path);
     BackofficeReply routeStaff(const BackofficeRequest& request, const QStringList& path);
+    BackofficeReply verifyPin(const BackofficeRequest& request, const BackofficeJson& body);
     BackofficeReply routeOnlineOrders(const BackofficeRequest& request, const QStringList& path);
 
     BackofficeJson currentDevice(const BackofficeRequest& request) const;
@@ -171,6 +185,8 @@ private:
     long long newId() { return ++_state.nextId; }
 
     TestBackofficeState _state;
+    int _pinLockSeconds = defaultPinLockSeconds;
+    std::function<qint64()> _nowMillis;
     QString _stateFile;          // empty: the state lives in memory only
     std::string _savedStateText; // what the file holds, so unchanged state is not written again
     bool _restored = false;

@@ -452,6 +452,7 @@ QCoro::Task<ApiHttpResponse> ApiClient::send(QByteArray method, QString path, st
     response.path = path;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) response.status = status.toInt();
+    response.headers = reply->rawHeaderPairs();
     if (reply->isOpen()) {
         while (received->takePieceFrom(*reply))
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -3,7 +3,10 @@
 #include "core/utils/json.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace tpos {
 
@@ -29,8 +32,16 @@ struct ApiHttpResponse {
     // Why a body that declared JSON was kept as text although it is JSON: nested too deeply to be
     // held safely (empty otherwise; malformed JSON is simply text).
     QString bodyRefusal;
+    QList<std::pair<QByteArray, QByteArray>> headers; // the reply's header lines, as received
 
     bool hasResponse() const { return status != 0; }
+    // A header's value by case-insensitive name; empty when the reply has none.
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+        }
+        return {};
+    }
     bool succeeded() const {
         return transportFailure == ApiTransportFailure::none && status >= 200 && status <= 299;
     }

@@ -157,6 +157,17 @@ QCoro::Task<> EmployeePinAttemptRepository::attemptAbandoned(QString employeeId)
     co_await std::move(task);
 }
 
+QCoro::Task<std::chrono::seconds>
+EmployeePinAttemptRepository::attemptHeldByServer(QString employeeId,
+                                                  std::optional<std::chrono::seconds> serverWait) {
+    const std::chrono::seconds wait =
+        std::clamp(serverWait.value_or(firstPause), std::chrono::seconds(1), longestPause);
+    auto link = [this, employeeId, wait] { return heldByServer(employeeId, wait); };
+    auto task = _changes.run(std::move(link));
+    const std::chrono::seconds held = co_await std::move(task);
+    co_return held;
+}
+
 void EmployeePinAttemptRepository::endPending(const QString& employeeId) {
     const auto pending = _pending.find(employeeId);
     if (pending == _pending.end()) return;
@@ -239,6 +250,29 @@ QCoro::Task<> EmployeePinAttemptRepository::abandoned(QString employeeId) {
     if (mine == state.failures.end()) co_return;
     if (--mine->second <= 0) state.failures.erase(mine);
     co_await write(std::move(state));
+}
+
+QCoro::Task<std::chrono::seconds> EmployeePinAttemptRepository::heldByServer(QString employeeId,
+                                                                             std::chrono::seconds wait) {
+    endPending(employeeId);
+    State state = co_await read();
+    const auto mine = state.failures.find(employeeId);
+    if (mine != state.failures.end() && --mine->second <= 0) state.failures.erase(mine);
+    // A pause of this terminal's that began meanwhile (another check of the PIN failed) and lasts
+    // longer stays as it is: the wait is whichever ends last.
+    std::int64_t left = 0;
+    for (const QString& key : {employeeId, terminalKey}) {
+        const auto pause = state.pauses.find(key);
+        if (pause != state.pauses.end()) left = std::max(left, secondsLeft(key, pause->second));
+    }
+    if (left < wait.count()) {
+        const Pause pause{_clock->now().toIsoString(), wait.count()};
+        state.pauses[employeeId] = pause;
+        _anchors[employeeId] = {pause.since, _clock->steadyMillis()};
+        left = wait.count();
+    }
+    co_await write(std::move(state));
+    co_return std::chrono::seconds(left);
 }
 
 } // namespace tpos

@@ -29,6 +29,10 @@ namespace tpos {
 // A PIN check takes its place in the count before it runs (`beginAttempt`), counted as a failure
 // until it is proved right: PINs entered at the same time are counted one after another, so no
 // more of them are checked than the count allows, and a check cut short by a stop still counts.
+//
+// The back-office keeps a lock of its own. Its refusal to check a PIN for now (429) judged nothing
+// and is not counted; the PIN entry then waits on this terminal for the time the server names, so
+// that the wait shown is the one kept.
 class EmployeePinAttemptRepository {
 public:
     static constexpr const char* metadataKey = "employee_pin_attempt_state";
@@ -66,6 +70,12 @@ public:
     QCoro::Task<std::optional<std::chrono::seconds>> attemptFailed(QString employeeId);
     // The check could not judge the PIN (the server failed otherwise): its place is given back.
     QCoro::Task<> attemptAbandoned(QString employeeId);
+    // The server keeps its own lock on the employee's PIN (another till's wrong PINs, a rule of its
+    // own) and judged nothing: the check's place is given back, as for an abandoned one, and the
+    // employee's PIN entry waits here as long as the server asks (`serverWait`), or for the first
+    // pause when it names no time, so that the wait shown is the one kept. Returns that wait.
+    QCoro::Task<std::chrono::seconds> attemptHeldByServer(QString employeeId,
+                                                          std::optional<std::chrono::seconds> serverWait);
 
 private:
     struct Pause {
@@ -84,6 +94,7 @@ private:
     // A failure of a begun check, counted at its beginning: starts a pause once the count reaches one.
     QCoro::Task<std::optional<std::chrono::seconds>> failed(QString employeeId);
     QCoro::Task<> abandoned(QString employeeId);
+    QCoro::Task<std::chrono::seconds> heldByServer(QString employeeId, std::chrono::seconds wait);
     QCoro::Task<> clearOne(QString employeeId);
     void endPending(const QString& employeeId);
     // Checks begun and not yet ended in this process, over all employees.

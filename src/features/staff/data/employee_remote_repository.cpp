@@ -2,6 +2,7 @@
 
 #include "core/api/api_path.h"
 #include "core/api/api_response_reader.h"
+#include "core/api/retry_after.h"
 #include "core/errors/app_logger.h"
 #include "core/utils/json_read.h"
 #include "features/staff/data/pin_hash.h"
@@ -113,8 +114,10 @@ void throwIfFailed(const ApiHttpResponse& response) {
 
 EmployeeRemoteRepository::EmployeeRemoteRepository(std::shared_ptr<ApiClient> api,
                                                    std::shared_ptr<EmployeePinAttemptRepository> attempts,
-                                                   std::shared_ptr<EmployeeLocalRepository> cache)
-    : _api(std::move(api)), _attempts(std::move(attempts)), _cache(std::move(cache)) {}
+                                                   std::shared_ptr<EmployeeLocalRepository> cache,
+                                                   std::shared_ptr<const Clock> clock)
+    : _api(std::move(api)), _attempts(std::move(attempts)), _cache(std::move(cache)),
+      _clock(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
 
 QString EmployeeRemoteRepository::wrongPinText() {
     return TableText{screenKey("staffPinWrong")}.in(QStringLiteral("ar"));
@@ -255,13 +258,17 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QSt
         // Only this employee's failures: another's stay counted.
         co_await _attempts->attemptPassed(employee.id);
         co_return check.employee;
-    case PinCheck::Verdict::wrong:
-    case PinCheck::Verdict::throttled: {
+    case PinCheck::Verdict::wrong: {
         // The pause that this failure starts is shown at once rather than at the next try.
         const auto pause = co_await _attempts->attemptFailed(employee.id);
-        if (pause || check.verdict == PinCheck::Verdict::throttled)
-            throw EmployeePinVerificationException(lockRow(pause));
+        if (pause) throw EmployeePinVerificationException(lockRow(pause));
         throw EmployeePinVerificationException(check.wrongText);
+    }
+    case PinCheck::Verdict::throttled: {
+        // The server's lock is no wrong PIN: nothing is counted, and the wait shown is the server's.
+        const std::chrono::seconds wait =
+            co_await _attempts->attemptHeldByServer(employee.id, check.serverWait);
+        throw EmployeePinVerificationException(lockRow(wait));
     }
     case PinCheck::Verdict::undecided: break;
     }
@@ -294,6 +301,7 @@ EmployeeRemoteRepository::checkPin(Employee employee, QString pin, std::int64_t 
     }
     if (response.status == 429) {
         check.verdict = PinCheck::Verdict::throttled;
+        check.serverWait = RetryAfter::wait(response.header(QByteArrayLiteral("Retry-After")), _clock->now());
     } else if (response.status == 422) {
         check.verdict = PinCheck::Verdict::wrong;
         check.wrongText = TableText{screenKey("staffPinWrong")};

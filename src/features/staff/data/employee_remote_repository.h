@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/errors/app_exception.h"
+#include "core/utils/clock.h"
 #include "core/utils/provider_container.h"
 #include "features/staff/data/employee_local_repository.h"
 #include "features/staff/data/employee_pin_attempt_repository.h"
@@ -25,9 +26,11 @@ public:
 // token and traces apply); this repository reads replies and maps failures itself.
 class EmployeeRemoteRepository {
 public:
+    // `clock` reads a server's wait given as a date (Retry-After); the system's unless given.
     EmployeeRemoteRepository(std::shared_ptr<ApiClient> api,
                              std::shared_ptr<EmployeePinAttemptRepository> attempts,
-                             std::shared_ptr<EmployeeLocalRepository> cache);
+                             std::shared_ptr<EmployeeLocalRepository> cache,
+                             std::shared_ptr<const Clock> clock = nullptr);
 
     QCoro::Task<std::vector<Employee>> all();
     // The employee's PIN field holds its stored hash or a newly typed PIN; the account password
@@ -51,13 +54,14 @@ private:
         enum class Verdict {
             right,     // `employee` is the verified employee
             wrong,     // `wrongText` says why
-            throttled, // the server refuses more tries for now
+            throttled, // the server keeps its own lock; `serverWait` is its time, when it gives one
             undecided, // the server failed otherwise; `serverMessage` is its word
         };
         Verdict verdict = Verdict::undecided;
         Employee employee;
         TableText wrongText;
         QString serverMessage;
+        std::optional<std::chrono::seconds> serverWait;
     };
     // Asks the server, or checks the cached hash when the server cannot be asked.
     QCoro::Task<PinCheck> checkPin(Employee employee, QString pin, std::int64_t id);
@@ -66,6 +70,7 @@ private:
     std::shared_ptr<ApiClient> _api;
     std::shared_ptr<EmployeePinAttemptRepository> _attempts;
     std::shared_ptr<EmployeeLocalRepository> _cache;
+    std::shared_ptr<const Clock> _clock;
 };
 
 extern const Provider<EmployeeRemoteRepository> employeeRemoteRepositoryProvider;

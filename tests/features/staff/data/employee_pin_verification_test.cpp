@@ -7,7 +7,9 @@
 #include "support/async_test.h"
 #include "support/backoffice_fixture.h"
 
+#include <QLocale>
 #include <argon2.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tpos;
@@ -34,7 +36,7 @@ struct PinTerminal {
         std::make_shared<EmployeePinAttemptRepository>(store, clock);
 
     std::unique_ptr<EmployeeRemoteRepository> staffOver(std::shared_ptr<ApiClient> client) const {
-        return std::make_unique<EmployeeRemoteRepository>(std::move(client), attempts, cache);
+        return std::make_unique<EmployeeRemoteRepository>(std::move(client), attempts, cache, clock);
     }
 };
 
@@ -92,6 +94,16 @@ protected:
         offlineApi = makeClient(closedPortUrl());
         online = terminal.staffOver(api);
         offline = terminal.staffOver(offlineApi);
+        // The back-office's PIN lock runs on the terminal's clock: a test moves both at once.
+        backoffice->setClock([clock = terminal.clock] { return clock->now().millis(); });
+    }
+
+    // The wrong PINs that the terminal holds against the cashier, as stored.
+    std::int64_t cashierFailuresCounted() {
+        const Json stored = await(
+            terminal.store->getMetadata(QString::fromLatin1(EmployeePinAttemptRepository::metadataKey)));
+        if (!stored.is_object() || !stored.contains("failures")) return 0;
+        return stored["failures"].value(toStdString(cashierId), std::int64_t{0});
     }
 
     Employee cashierWithHash(const QString& hash) {
@@ -205,24 +217,127 @@ TEST_F(EmployeePinVerificationTest, RepeatedWrongPinsLockEntryForADoublingPause)
         << "a verified PIN clears the count";
 }
 
-TEST_F(EmployeePinVerificationTest, ServerRefusalsCountAndA429ShowsTheLock) {
+TEST_F(EmployeePinVerificationTest, ServerRefusalsCountAndOtherFailuresShowTheServersWords) {
     const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
     EXPECT_EQ(verifyFailure(*online, tapped, "0000"), EmployeeRemoteRepository::wrongPinText())
         << "422 from the server";
-    backoffice->script(
-        "POST", QStringLiteral("/api/pos/staff/verify-pin"),
-        TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("slow down")));
-    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), EmployeeRemoteRepository::lockText(std::nullopt));
+    EXPECT_EQ(cashierFailuresCounted(), 1);
     backoffice->script("POST", QStringLiteral("/api/pos/staff/verify-pin"),
                        TestBackoffice::fail(500, QStringLiteral("boom"), QStringLiteral("خطأ في الخادم")));
     EXPECT_EQ(verifyFailure(*online, tapped, "1234"), QStringLiteral("خطأ في الخادم"))
         << "other failures show the server's words";
+    EXPECT_EQ(cashierFailuresCounted(), 1) << "and count nothing";
 
     Employee unknown = tapped;
     unknown.id = QStringLiteral("local-abc");
     const qsizetype sent = backoffice->requests().size();
     EXPECT_EQ(verifyFailure(*online, unknown, "1234"), QStringLiteral("تعذر تحديد الموظف على الخادم."));
     EXPECT_EQ(backoffice->requests().size(), sent);
+}
+
+// A back-office that locks longer than the terminal pauses (as after another till's wrong PINs):
+// when the terminal's pause is over, its 429 is the server's lock, not one more wrong PIN. It is not
+// counted, the wait shown is the server's own (Retry-After), and the right PIN signs in once that
+// is over.
+TEST_F(EmployeePinVerificationTest, TheServersLockIsNoWrongPinAndShowsTheServersWait) {
+    backoffice->setPinLockSeconds(60);
+    const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    for (int i = 1; i < EmployeePinAttemptRepository::failuresBeforeLock; ++i)
+        EXPECT_EQ(verifyFailure(*online, tapped, "0000"), EmployeeRemoteRepository::wrongPinText()) << i;
+    EXPECT_EQ(verifyFailure(*online, tapped, "0000"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(30)))
+        << "the terminal's own pause";
+
+    terminal.clock->advanceSeconds(30);
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(30)))
+        << "the 30 s left of the server's minute, not a pause doubled for a wrong PIN";
+    EXPECT_EQ(cashierFailuresCounted(), EmployeePinAttemptRepository::failuresBeforeLock)
+        << "the server's lock is not counted";
+    terminal.clock->advanceSeconds(10);
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(20)));
+
+    terminal.clock->advanceSeconds(20);
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), QStringLiteral("<accepted>"))
+        << "the right PIN once the server's wait is over";
+    EXPECT_TRUE(
+        await(terminal.store->getMetadata(QString::fromLatin1(EmployeePinAttemptRepository::metadataKey)))
+            .is_null());
+}
+
+// On the demo store the back-office locks as the terminal pauses, the first time and after a
+// further wrong PIN: the right PIN typed when the terminal's wait is over signs in.
+TEST_F(EmployeePinVerificationTest, TheDemoStoresLockEndsWithTheTerminalsPause) {
+    const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    const auto lockWithWrongPins = [&] {
+        for (int i = 1; i < EmployeePinAttemptRepository::failuresBeforeLock; ++i)
+            verifyFailure(*online, tapped, "0000");
+        EXPECT_EQ(verifyFailure(*online, tapped, "0000"),
+                  EmployeeRemoteRepository::lockText(EmployeePinAttemptRepository::firstPause));
+        terminal.clock->advanceSeconds(EmployeePinAttemptRepository::firstPause.count());
+    };
+    lockWithWrongPins();
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), QStringLiteral("<accepted>"))
+        << "the server's lock ended with the terminal's pause";
+
+    lockWithWrongPins();
+    EXPECT_EQ(verifyFailure(*online, tapped, "0000"),
+              EmployeeRemoteRepository::lockText(2 * EmployeePinAttemptRepository::firstPause))
+        << "one more wrong PIN doubles the pause";
+    terminal.clock->advanceSeconds(2 * EmployeePinAttemptRepository::firstPause.count());
+    EXPECT_EQ(verifyFailure(*online, tapped, "1234"), QStringLiteral("<accepted>"))
+        << "and the server's doubled lock ends with it";
+}
+
+// A 429 the terminal did not see coming: the wait is the server's in either form Retry-After takes,
+// else the terminal's own first pause. Either way it is kept here (the next PIN within it is not
+// sent), nothing is counted, and when it is over the server is asked again.
+TEST_F(EmployeePinVerificationTest, AServersWaitIsReadInEveryFormAndKept) {
+    const QString verifyPath = QStringLiteral("/api/pos/staff/verify-pin");
+    struct Case {
+        std::function<QByteArray(UtcTime now)> retryAfter; // none: no header
+        std::chrono::seconds shown;
+        const char* why;
+    };
+    const auto date = [](std::int64_t seconds, const char* format) {
+        return [seconds, format](UtcTime now) {
+            return QLocale::c()
+                .toString(now.addSeconds(seconds).toQDateTime(), QString::fromLatin1(format))
+                .toLatin1();
+        };
+    };
+    const Case cases[] = {
+        {{}, EmployeePinAttemptRepository::firstPause, "no time given: the terminal's own"},
+        {[](UtcTime) { return QByteArrayLiteral("45"); }, std::chrono::seconds(45), "delta-seconds"},
+        {date(90, "ddd, dd MMM yyyy hh:mm:ss 'GMT'"), std::chrono::seconds(90), "an HTTP-date"},
+        {[](UtcTime) { return QByteArrayLiteral("soon"); }, EmployeePinAttemptRepository::firstPause,
+         "an unreadable time: the terminal's own"},
+        {date(-90, "ddd, dd MMM yyyy hh:mm:ss 'GMT'"), EmployeePinAttemptRepository::firstPause,
+         "a date already past: the terminal's own"},
+        {[](UtcTime) { return QByteArrayLiteral("999999999"); }, EmployeePinAttemptRepository::longestPause,
+         "never longer than the terminal's longest pause"},
+    };
+    const Employee tapped = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        terminal.clock->advanceSeconds(24 * 3600); // the previous case's wait is over
+        BackofficeReply locked =
+            TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down"));
+        if (c.retryAfter)
+            locked.headers.append({QByteArrayLiteral("Retry-After"), c.retryAfter(terminal.clock->now())});
+        backoffice->script("POST", verifyPath, locked);
+        EXPECT_EQ(verifyFailure(*online, tapped, "1234"), EmployeeRemoteRepository::lockText(c.shown));
+        EXPECT_EQ(cashierFailuresCounted(), 0) << "the server's lock is not counted";
+
+        backoffice->clearRequests();
+        terminal.clock->advanceSeconds(c.shown.count() - 1);
+        EXPECT_EQ(verifyFailure(*online, tapped, "1234"),
+                  EmployeeRemoteRepository::lockText(std::chrono::seconds(1)));
+        EXPECT_EQ(backoffice->requestsTo(verifyPath).size(), 0) << "kept on the terminal";
+        terminal.clock->advanceSeconds(1);
+        EXPECT_EQ(verifyFailure(*online, tapped, "1234"), QStringLiteral("<accepted>"));
+    }
 }
 
 // Four guesses at the manager's PIN, then the cashier's own correct PIN, over and over: the

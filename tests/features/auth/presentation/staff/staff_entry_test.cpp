@@ -60,9 +60,12 @@ bool paintedChevronPointsRight(const QImage& shot) {
 class StaffEntryUi : public TerminalFixture {
 protected:
     // Signed in and linked to REG-1 on an earlier run; this run starts at the staff selection.
-    void startAtTheStaffSelection(const char* language = "ar") {
+    // `before` runs on the services too, before the window opens.
+    void startAtTheStaffSelection(const char* language = "ar",
+                                  const std::function<void(ProviderContainer&)>& before = {}) {
         signInOnAnEarlierRun();
-        start({}, [language](ProviderContainer& providers) {
+        start({}, [language, before](ProviderContainer& providers) {
+            if (before) before(providers);
             providers.read(localeStateProvider)->setLocale(QLocale(QString::fromLatin1(language)));
         });
         ASSERT_TRUE(reaches("/employee-selection"));
@@ -279,14 +282,51 @@ TEST_F(StaffEntryUi, TheLockReadsInEnglishWithItsWait) {
               "PIN has been temporarily locked after repeated attempts. Try again in 30 seconds.");
 }
 
-TEST_F(StaffEntryUi, TheServersLockAnswerShowsTheLockText) {
-    startAtTheStaffSelection("en");
-    backoffice->script(
-        "POST", verifyPinPath,
-        TestBackoffice::fail(429, QStringLiteral("too_many_attempts"), QStringLiteral("Slow down")));
-    enterPin("52", "1234");
-    EXPECT_EQ(failureShown(), "PIN has been temporarily locked after repeated attempts. Try again later.");
-    EXPECT_FALSE(activeEmployee());
+// The back-office's own lock as the till meets it, in both languages: its minute outlasts the
+// terminal's 30 s pause, so the right PIN typed when the sheet's wait is over is answered 429. That
+// is no wrong PIN: the sheet shows the server's 30 s left, not a longer pause of its own, and the
+// right PIN signs in when they are over. Both sides' clocks are the test's, moved by hand.
+TEST_F(StaffEntryUi, TheServersLockShowsTheServersWaitInBothLanguages) {
+    backoffice->setPinLockSeconds(60);
+    const auto clock =
+        std::make_shared<ManualClock>(UtcTime::fromMillis(QDateTime::currentMSecsSinceEpoch()));
+    backoffice->setClock([clock] { return clock->now().millis(); });
+    struct Case {
+        const char* language;
+        QString wrong;
+        QString waitThirty;
+    };
+    const Case cases[] = {
+        {"ar", incorrectArabic,
+         QStringLiteral(
+             "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد 30 ثانية.")},
+        {"en", QStringLiteral("Incorrect PIN"),
+         QStringLiteral("PIN has been temporarily locked after repeated attempts. Try again in 30 seconds.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        startAtTheStaffSelection(c.language, [this, clock](ProviderContainer& providers) {
+            providers.overrideWith(employeePinAttemptRepositoryProvider,
+                                   std::make_shared<EmployeePinAttemptRepository>(store, clock));
+        });
+        for (int attempt = 1; attempt < EmployeePinAttemptRepository::failuresBeforeLock; ++attempt) {
+            enterPin("52", "9999");
+            EXPECT_EQ(failureShown(), c.wrong) << attempt;
+        }
+        enterPin("52", "9999");
+        EXPECT_EQ(failureShown(), c.waitThirty) << "the terminal's own pause";
+
+        clock->advanceSeconds(30);
+        enterPin("52", "1234");
+        EXPECT_EQ(failureShown(), c.waitThirty) << "what is left of the server's minute";
+        EXPECT_FALSE(activeEmployee());
+
+        clock->advanceSeconds(30);
+        enterPin("52", "1234");
+        ASSERT_TRUE(reaches("/dashboard"));
+        ASSERT_TRUE(activeEmployee());
+        EXPECT_EQ(activeEmployee()->id, "52");
+    }
 }
 
 TEST_F(StaffEntryUi, OfflineTheCachedPinDecidesAndRepeatedFailuresLock) {
