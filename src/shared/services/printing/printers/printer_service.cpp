@@ -600,6 +600,16 @@ QCoro::Task<LocalPrintJob> PrinterService::enqueueReprint(Json printers, Printab
         // the reprint is that receipt, so it does not come out later as well.
         if (std::optional<LocalPrintJob> original = co_await unprintedReceipt(uuid, print.printer->id()))
             co_return *original;
+        // Queued for a printer that no longer takes the receipts (changed since) and not printed there:
+        // taken back, and the receipt is queued for this printer, so the customer gets it once.
+        if (co_await tookBackReceiptQueuedElsewhere(uuid, print.printer->id())) {
+            co_return co_await storeJob(
+                newJob(QStringLiteral("receipt:") + uuid + QLatin1Char(':') + print.printer->id(),
+                       QStringLiteral("receipt"), uuid, print.printer,
+                       PrintJobPayloads::receiptJob(invoice, print.context, print.settings, print.printer),
+                       ReceiptSettings::copies(print.settings)),
+                Write::ifAbsent);
+        }
     }
     const QString id = QStringLiteral("reprint:") + uuid + QLatin1Char(':') +
                        (print.printer ? print.printer->id() : kUnassigned) + QLatin1Char(':') + _uuid();
@@ -631,6 +641,29 @@ QCoro::Task<std::optional<LocalPrintJob>> PrinterService::unprintedReceipt(QStri
     }
     if (!receipt || receipt->status != LocalPrintJobStatus::pending) co_return std::nullopt;
     co_return receipt;
+}
+
+QCoro::Task<bool> PrinterService::tookBackReceiptQueuedElsewhere(QString invoiceUuid, QString printerId) {
+    auto jobs = std::make_shared<PrintJobStore>(_store, _clock);
+    if (co_await jobs->find(QStringLiteral("receipt:") + invoiceUuid + QLatin1Char(':') + printerId))
+        co_return false;
+    const std::optional<LocalPrintJob> receipt = co_await storedSaleReceipt(invoiceUuid);
+    if (!receipt || !receipt->id.startsWith(QStringLiteral("receipt:")) || withoutPrinter(*receipt))
+        co_return false;
+    const auto unprinted = [](const LocalPrintJob& job) {
+        return job.status == LocalPrintJobStatus::pending ||
+               (job.status == LocalPrintJobStatus::failed && !job.uncertainResult);
+    };
+    if (!unprinted(*receipt)) co_return false;
+    // One step on its printer's lane: a run sending it meanwhile finishes first, and then it is left.
+    auto taking = PrintRun::changeOnItsLane(jobs, receipt->id, [unprinted](LocalPrintJob stored) {
+        if (!unprinted(stored)) return std::optional<LocalPrintJob>();
+        stored.status = LocalPrintJobStatus::cancelled;
+        stored.claimToken.reset();
+        stored.claimedAt.reset();
+        return std::optional<LocalPrintJob>(std::move(stored));
+    });
+    co_return (co_await std::move(taking)).has_value();
 }
 
 QCoro::Task<LocalPrintJob> PrinterService::enqueueShiftReport(Json printers, Json report, QString shiftId) {

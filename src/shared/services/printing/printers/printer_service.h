@@ -157,8 +157,10 @@ public:
     static bool isOpenOrderTicket(const LocalPrintJob& job);
     QCoro::Task<LocalPrintJob> enqueueOpenOrderReceipt(Json printers, PrintableInvoice invoice);
     // A reprint of a sale whose receipt has not printed yet (it waits, or failed before a byte left)
-    // is that receipt: the job returned is the receipt's own, pending, and no copy is made; the
-    // caller prints it by asking for it. Otherwise a new reprint job, marked as a copy.
+    // is that receipt: the job returned is the receipt's own, pending, and no copy is made (one
+    // queued for another printer, the customer printer changed since, is taken back and the receipt
+    // queued for this one); the caller prints it by asking for it. Otherwise a new reprint job,
+    // marked as a copy.
     QCoro::Task<LocalPrintJob> enqueueReprint(Json printers, PrintableInvoice invoice);
     QCoro::Task<LocalPrintJob> enqueueShiftReport(Json printers, Json report, QString shiftId);
     QCoro::Task<LocalPrintJob> enqueueTest(PosPrinter printer);
@@ -215,6 +217,10 @@ private:
     // The sale's receipt job on this printer while it has not printed: pending, or failed for
     // certain (then put back to pending); none otherwise.
     QCoro::Task<std::optional<LocalPrintJob>> unprintedReceipt(QString invoiceUuid, QString printerId);
+    // With no receipt of the sale on this printer: the sale's receipt queued for another printer
+    // (StoredSaleJobs's) is cancelled while it has not printed (pending, or failed for certain), so
+    // nothing prints it later; whether it was.
+    QCoro::Task<bool> tookBackReceiptQueuedElsewhere(QString invoiceUuid, QString printerId);
 
     // "Put if absent" reads, then writes: writes of every service in the process wait their turn
     // here, so two producers of one document cannot both store it.

@@ -1362,3 +1362,40 @@ TEST_F(PrintRunTest, AJobThatCannotBeRecordedAsPrintingSendsNothingAndPrintsLate
     EXPECT_TRUE(DecodedEscPos::decode(printer.jobs().constLast()).ok);
     EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::completed);
 }
+
+// The customer printer changed (here the same machine set up again under a new record) while a
+// sale's receipt waited for it, the printer off at the pay key: the cashier's reprint is that
+// receipt. It prints once, on the printer that takes the receipts now, and the receipt queued for the
+// old record is taken back, so the queue's worker never prints it as well once the printer answers.
+TEST_F(PrintRunTest, AReprintAfterThePrinterChangedIsTheReceiptThatNeverPrinted) {
+    const std::shared_ptr<PrintRun> run = makeRun();
+    auto service = std::make_shared<PrinterService>(store, uuidV4, clock);
+    service->setPrintRunner([run](QStringList asked) { return run->printPendingJobs(std::move(asked)); });
+    const QByteArray uri = printerUri().toUtf8();
+    const PrintableInvoice sale(printfx::invoice("inv-1"), QStringLiteral("1-00007"));
+
+    printer.refuse(); // off at the pay key
+    const LocalPrintJob receipt = await(service->enqueueReceipt(
+        Json::array({printfx::printer("front", "Front", Json{{"usage", "customer"}}, uri.constData())}),
+        sale));
+    await(run->printPendingJobs());
+    ASSERT_EQ(stored(receipt.id).status, LocalPrintJobStatus::failed);
+    ASSERT_FALSE(stored(receipt.id).uncertainResult) << "refused: nothing printed";
+
+    ASSERT_TRUE(printer.reopen());
+    clock->advanceSeconds(60); // a manager set the printer up again meanwhile
+    const Json now = printfx::printer("front-2", "Front", Json{{"usage", "customer"}}, uri.constData());
+    const LocalPrintJob reprint = await(service->enqueueReprint(Json::array({now}), sale));
+    await(service->printPendingJobs({reprint.id}));
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(stored(reprint.id).status, LocalPrintJobStatus::completed);
+    EXPECT_FALSE(reprint.payload.contains("reprint")) << "the customer never had it: no copy mark";
+
+    EXPECT_EQ(await(run->retryFailedJobs(false)), 0) << "the old record's receipt is put back";
+    EXPECT_EQ(await(run->printPendingJobs()), 0) << "and printed a second time";
+    EXPECT_EQ(stored(receipt.id).status, LocalPrintJobStatus::cancelled);
+    const std::optional<LocalPrintJob> salesReceipt = await(service->saleJobs("inv-1")).receipt;
+    ASSERT_TRUE(salesReceipt);
+    EXPECT_EQ(salesReceipt->id, reprint.id) << "what a notice and the sale's owed step read";
+    EXPECT_EQ(printer.jobs().size(), 1);
+}
