@@ -141,8 +141,15 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
             }
         }
         hold.hold(socket.socketDescriptor());
-        if (socket.write(bytes) != bytes.size()) throw socketFailure(socket);
-        co_await waitUntilTaken(socket, wake, hold, bytes.size(), handed);
+        try {
+            if (socket.write(bytes) != bytes.size()) throw socketFailure(socket);
+            co_await waitUntilTaken(socket, wake, hold, bytes.size(), handed);
+        } catch (const AppException& error) {
+            // The printer hung up (or the connection failed) before the system took a byte of the
+            // job, as it may while the caller records it: nothing can have reached the printer.
+            if (handed == 0 && error.code() != notSentCode()) throw asNotSent(error);
+            throw;
+        }
     } catch (...) {
         // Given up: what the system still holds for the printer is dropped, not delivered later.
         SocketDelivery::resetOnClose(hold.descriptor() >= 0 ? hold.descriptor() : socket.socketDescriptor());

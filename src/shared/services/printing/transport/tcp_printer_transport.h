@@ -62,8 +62,8 @@ public:
         : _timeouts(timeouts), _connector(std::move(connector)), _unacknowledged(std::move(unacknowledged)) {}
 
     // The AppException code of a failure before any byte reached the printer (a bad address, a
-    // refused or unanswered connection, a printer that took none of the job): the printer cannot
-    // have printed anything.
+    // refused or unanswered connection, a connection that ended before the system took a byte of
+    // the job, a printer that took none of it): the printer cannot have printed anything.
     static QString notSentCode() { return QStringLiteral("print_not_sent"); }
     // `error` as a failure known to have sent nothing (with notSentCode): its words, type and
     // PrintFailure kept.

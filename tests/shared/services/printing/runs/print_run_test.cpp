@@ -1399,3 +1399,42 @@ TEST_F(PrintRunTest, AReprintAfterThePrinterChangedIsTheReceiptThatNeverPrinted)
     EXPECT_EQ(salesReceipt->id, reprint.id) << "what a notice and the sale's owed step read";
     EXPECT_EQ(printer.jobs().size(), 1);
 }
+
+// A printer that hangs up on the connection while the run records the job as printing (a printer
+// busy with another terminal, or one that drops a connection it holds idle) was handed not a byte:
+// the job fails as not sent, never as "may have printed", and prints by itself once the printer
+// takes it.
+TEST_F(PrintRunTest, APrinterThatHangsUpBeforeTheFirstByteLeftFailsTheJobAsNotSent) {
+    printer.setMode(FakeThermalPrinter::Mode::closeEarly);
+    PrintRunOptions options;
+    options.tcp.connect = 2000ms;
+    options.tcp.flush = 400ms;
+    QTcpSocket* connection = nullptr;
+    options.tcpConnector = [&connection](QTcpSocket& socket, const QString& host, quint16 port) {
+        connection = &socket;
+        socket.connectToHost(host, port, QIODevice::WriteOnly);
+    };
+    // The record is written once the connection is open: the printer has hung up on it, and the
+    // terminal has seen it, by then (as it may while a slow disk syncs the record).
+    bool hungUp = false;
+    options.passing = [&connection, &hungUp](PrintStage stage, const LocalPrintJob&) {
+        if (stage != PrintStage::connected || hungUp) return;
+        hungUp = true;
+        EXPECT_TRUE(waitUntil([&] { return connection->state() == QAbstractSocket::UnconnectedState; }));
+    };
+    const LocalPrintJob job = addJob(printerWithUri(printerUri()), 1, "receipt", test::receiptPayload("en"));
+    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    EXPECT_EQ(await(run->printPendingJobs()), 0);
+    EXPECT_EQ(printer.connectionCount(), 1);
+    const LocalPrintJob notSent = stored(job.id);
+    EXPECT_EQ(notSent.status, LocalPrintJobStatus::failed);
+    EXPECT_FALSE(notSent.uncertainResult) << "not a byte was handed to the system for the printer";
+    EXPECT_EQ(PrintRun::paperStateOf(notSent), PaperState::notSentRetrying);
+
+    printer.setMode(FakeThermalPrinter::Mode::accept);
+    auto worker = std::make_shared<PrintQueueWorker>(run);
+    EXPECT_EQ(await(worker->flush(true)), 1) << "the worker's own retry";
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_TRUE(DecodedEscPos::decode(printer.jobs().constLast()).ok);
+    EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::completed);
+}
