@@ -62,6 +62,14 @@ protected:
         d->knetBox()->setChecked(knet);
         d->cardBox()->setChecked(card);
     }
+    // The device the page lists under this name, once a save has stored it.
+    std::optional<PosPaymentDevice> storedNamed(const QString& name) {
+        PaymentDevicesPage* page = devicesPage();
+        if (!page) return std::nullopt;
+        for (const PosPaymentDevice& device : page->storedDevices())
+            if (device.name == name) return device;
+        return std::nullopt;
+    }
     QWidget* cardNamed(const QString& name) const {
         for (QWidget* card : terminal->root->findChildren<QWidget*>(QStringLiteral("PaymentDeviceCard"))) {
             auto* label = card->findChild<QLabel*>(QStringLiteral("PaymentDeviceName"));
@@ -560,9 +568,8 @@ TEST_F(PaymentDevicesUi, APortTypedWithTheHostIsTakenOrRefused) {
         d->saveButton()->click();
         ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
         ++stored;
-        const auto device = std::find_if(page->storedDevices().begin(), page->storedDevices().end(),
-                                         [&](const PosPaymentDevice& one) { return one.name == name; });
-        ASSERT_NE(device, page->storedDevices().end());
+        const std::optional<PosPaymentDevice> device = storedNamed(name);
+        ASSERT_TRUE(device);
         EXPECT_EQ(device->host, "127.0.0.1");
         EXPECT_EQ(device->port, bridge.port());
     }
@@ -704,9 +711,8 @@ TEST_F(PaymentDevicesUi, APathTypedWithTheHostIsTheApiPathOrRefused) {
         d->saveButton()->click();
         ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
         ++stored;
-        const auto device = std::find_if(page->storedDevices().begin(), page->storedDevices().end(),
-                                         [&](const PosPaymentDevice& one) { return one.name == name; });
-        ASSERT_NE(device, page->storedDevices().end());
+        const std::optional<PosPaymentDevice> device = storedNamed(name);
+        ASSERT_TRUE(device);
         EXPECT_EQ(device->basePath, "/bridge/v2");
         auto* address = cardNamed(name)->findChild<QLabel*>(QStringLiteral("PaymentDeviceAddress"));
         ASSERT_NE(address, nullptr);

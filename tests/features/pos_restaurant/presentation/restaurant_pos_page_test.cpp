@@ -144,6 +144,21 @@ const CartLayout cartLayouts[] = {
 
 class RestaurantPosPageUi : public RestaurantScreenFixture {
 protected:
+    // The kitchen's grill printer is this listener, which takes the connection and stops reading
+    // once its buffer is full: a ticket longer than that is cut off part-way. The print run gives
+    // up its flush soon after.
+    void useGrillThatStopsReading(FakeThermalPrinter& grill) {
+        grill.setMode(FakeThermalPrinter::Mode::stall);
+        Json registerContext = restaurantRegisterContext();
+        const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(grill.port()).toUtf8();
+        registerContext["printers"][1] =
+            printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"), address.constData());
+        useContext(registerContext);
+        PrintRunOptions options;
+        options.tcp.flush = std::chrono::milliseconds(400);
+        printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>(),
+                                              std::make_shared<SystemClock>(), uuidV4, options);
+    }
     void tap(const char* productId) {
         const int row = restaurantRowOf(productId);
         ASSERT_GE(row, 0);
@@ -561,16 +576,7 @@ TEST_F(RestaurantPosPageUi, LinesWhoseTicketHasNotPrintedWaitForTheKitchenPrinte
 // confirmed after the check, the same ticket prints once, whole, and is never offered again.
 TEST_F(RestaurantPosPageUi, ATicketCutOffPartWayIsToldAndSentAgainOnceTheKitchenIsAsked) {
     FakeThermalPrinter grill(QHostAddress(QHostAddress::LocalHost), 2048);
-    grill.setMode(FakeThermalPrinter::Mode::stall);
-    Json registerContext = restaurantRegisterContext();
-    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(grill.port()).toUtf8();
-    registerContext["printers"][1] =
-        printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"), address.constData());
-    useContext(registerContext);
-    PrintRunOptions options;
-    options.tcp.flush = std::chrono::milliseconds(400);
-    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>(),
-                                          std::make_shared<SystemClock>(), uuidV4, options);
+    useGrillThatStopsReading(grill);
     openRestaurant();
     tap("32");
     ASSERT_TRUE(waitUntil([&] { return cart->state().items.size() == 1; }));
@@ -648,16 +654,7 @@ TEST_F(RestaurantPosPageUi, ATicketCutOffPartWayIsToldAndSentAgainOnceTheKitchen
 // send again", the button that question has; a cashier is not sent to a manager.
 TEST_F(RestaurantPosPageUi, AKitchenTicketInDoubtIsToldWithTheOrdersWayToSendItAgain) {
     FakeThermalPrinter grill(QHostAddress(QHostAddress::LocalHost), 2048);
-    grill.setMode(FakeThermalPrinter::Mode::stall);
-    Json registerContext = restaurantRegisterContext();
-    const QByteArray address = QStringLiteral("tcp://127.0.0.1:%1").arg(grill.port()).toUtf8();
-    registerContext["printers"][1] =
-        printfx::printer("grill", "Grill", Json::parse(R"({"usage":"kitchen"})"), address.constData());
-    useContext(registerContext);
-    PrintRunOptions options;
-    options.tcp.flush = std::chrono::milliseconds(400);
-    printRun = std::make_shared<PrintRun>(store, std::make_shared<UnavailableRawPrinterChannel>(),
-                                          std::make_shared<SystemClock>(), uuidV4, options);
+    useGrillThatStopsReading(grill);
     const struct {
         const char* language;
         const char* ticket;    // how the warning begins
