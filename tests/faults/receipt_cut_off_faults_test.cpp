@@ -344,12 +344,17 @@ void stopOnTheWayToPaper(const StopOnTheWayToPaper& row) {
 // The terminal killed as the sale's receipt passes each stage on its way to the printer.
 TEST(ReceiptCutOffFaults, AReceiptAStopCaughtBeforeItsFirstByteLeftPrintsByItselfOnceAndIsNotTold) {
     const StopOnTheWayToPaper rows[] = {
-        {"claimed: taken by the run, nothing drawn", "taken", "receipt:", PaperBeforeTheStop::noConnection,
+        {"taken: taken by the run, nothing drawn", "taken", "receipt:", PaperBeforeTheStop::noConnection,
          false},
         {"drawn: its picture ready, no connection", "drawn", "receipt:", PaperBeforeTheStop::noConnection,
          false},
         {"connected: the printer holds the connection, not a byte written", "connected",
          "receipt:", PaperBeforeTheStop::connectionWithoutAByte, false},
+        // The one window left: the record that it may have printed is on disk, and the job is handed
+        // to the system in the same turn, right after it. A stop between the two leaves a receipt
+        // no printer saw, doubted and told.
+        {"claimed: recorded as printing and synced, not yet handed to the system", "claimed",
+         "receipt:", PaperBeforeTheStop::connectionWithoutAByte, true},
         {"first byte: the system took the first bytes for the printer", "first-byte",
          "receipt:", PaperBeforeTheStop::someBytes, true},
         {"last byte: the printer took the whole receipt, its outcome not written", "last-byte",
@@ -369,6 +374,8 @@ TEST(ReceiptCutOffFaults, AKitchenTicketAStopCaughtBeforeItsFirstByteLeftReaches
          false},
         {"connected: the kitchen printer holds the connection, not a byte written", "connected",
          "kitchen:", PaperBeforeTheStop::connectionWithoutAByte, false},
+        {"claimed: recorded as printing and synced, not yet handed to the system", "claimed",
+         "kitchen:", PaperBeforeTheStop::connectionWithoutAByte, true},
         {"first byte: the system took the first bytes for the kitchen", "first-byte",
          "kitchen:", PaperBeforeTheStop::someBytes, true},
     };

@@ -53,6 +53,7 @@ QString printStageName(PrintStage stage) {
     case PrintStage::taken: return QStringLiteral("taken");
     case PrintStage::drawn: return QStringLiteral("drawn");
     case PrintStage::connected: return QStringLiteral("connected");
+    case PrintStage::claimed: return QStringLiteral("claimed");
     case PrintStage::firstByteOut: return QStringLiteral("first-byte");
     case PrintStage::lastByteTaken: return QStringLiteral("last-byte");
     }

@@ -476,6 +476,12 @@ QCoro::Task<> PrintRun::recordMayHaveLeft(Attempt* attempt) {
     attempt->recorded = true;
 }
 
+QCoro::Task<> PrintRun::recordBeforeFirstByte(Attempt* attempt, bool firstCopy) {
+    if (firstCopy) passed(PrintStage::connected, attempt->job);
+    co_await recordMayHaveLeft(attempt);
+    if (firstCopy) passed(PrintStage::claimed, attempt->job);
+}
+
 void PrintRun::passed(PrintStage stage, const LocalPrintJob& job) const {
     if (_options.passing) _options.passing(stage, job);
 }
@@ -528,8 +534,7 @@ QCoro::Task<> PrintRun::transmit(PrinterConnectionUri uri, QString uriText, QByt
         TcpPrinterTransport::Handover handover;
         const bool firstCopy = !attempt->recorded;
         handover.beforeFirstByte = [this, attempt, firstCopy] {
-            if (firstCopy) passed(PrintStage::connected, attempt->job);
-            return recordMayHaveLeft(attempt);
+            return recordBeforeFirstByte(attempt, firstCopy);
         };
         if (firstCopy && _options.passing)
             handover.firstByteOut = [this, attempt] { passed(PrintStage::firstByteOut, attempt->job); };
@@ -555,6 +560,7 @@ QCoro::Task<> PrintRun::sendThroughChannel(QString uriText, QByteArray bytes, At
     } catch (const std::exception& error) {
         throw TcpPrinterTransport::asNotSent(error); // the job was not handed to the host
     }
+    if (firstCopy) passed(PrintStage::claimed, attempt->job);
     // The host may never answer; the wait ends at the time limit while the call itself is left to
     // finish (or not) on its own.
     auto state = std::make_shared<ChannelCallState>();

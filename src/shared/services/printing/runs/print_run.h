@@ -36,9 +36,10 @@ struct PrinterConnectionUri;
 using PrinterNow = std::function<QCoro::Task<std::optional<PosPrinter>>(QString printerId)>;
 
 // The points a job passes on its way to its printer, in this order: taken by a run, drawn,
-// connected to its printer (a network printer), its first byte taken by the system (or the job
-// handed to the host's channel), its last byte taken by the printer.
-enum class PrintStage { taken, drawn, connected, firstByteOut, lastByteTaken };
+// connected to its printer (a network printer), stored as printing and synced to disk (its claim;
+// nothing of it handed to the system yet), its first byte taken by the system (or the job handed to
+// the host's channel), its last byte taken by the printer.
+enum class PrintStage { taken, drawn, connected, claimed, firstByteOut, lastByteTaken };
 
 // Time and size limits of a print run's waits, and where it finds a printer as it is now.
 struct PrintRunOptions {
@@ -246,6 +247,9 @@ private:
     // Stores the job as printing (a byte of it may leave from now on) and syncs it to disk, once per
     // attempt; the first byte waits for it.
     QCoro::Task<> recordMayHaveLeft(Attempt* attempt);
+    // What a network printer's connection awaits before its first byte: the stages told on the first
+    // copy, and the record.
+    QCoro::Task<> recordBeforeFirstByte(Attempt* attempt, bool firstCopy);
     // The job rendered, and where it goes; throws when it cannot be sent.
     QCoro::Task<EscPosDocument> prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uri,
                                         QString* uriText);

@@ -142,7 +142,12 @@ QCoro::Task<void> TcpPrinterTransport::send(QString host, std::optional<int> por
         }
         hold.hold(socket.socketDescriptor());
         try {
+            // Handed to the system at once, not on a later turn of the event loop: the caller has
+            // just recorded that the job may have left, and a stop from here on must find as little
+            // as possible still in this process. What the system does not take now follows as it
+            // makes room.
             if (socket.write(bytes) != bytes.size()) throw socketFailure(socket);
+            socket.flush();
             co_await waitUntilTaken(socket, wake, hold, bytes.size(), handed);
         } catch (const AppException& error) {
             // The printer hung up (or the connection failed) before the system took a byte of the

@@ -50,7 +50,8 @@ public:
     struct Handover {
         // Awaited once the connection is open, before the first byte is written to it: what must be
         // on record before any of the job can reach the printer. A throw ends the send with nothing
-        // sent.
+        // sent. As soon as it ends, the job is handed to the system, before the event loop runs
+        // again, so a stop after the record finds the job with the system, not in this process.
         std::function<QCoro::Task<void>()> beforeFirstByte;
         // Told once the system has taken the first bytes of the job for the printer.
         std::function<void()> firstByteOut;

@@ -1292,16 +1292,19 @@ TEST_F(PrintRunTest, AJobIsRecordedAsPrintingOnlyOnceAByteOfItMayLeave) {
     } cases[] = {
         {"a network printer",
          printerUri(),
-         {"taken:", "drawn:", "connected:", "first byte: printing flush", "last byte: printing flush"}},
+         {"taken:", "drawn:", "connected:", "claimed: printing flush", "first byte: printing flush",
+          "last byte: printing flush"}},
         {"a printer installed on this computer, through the host",
          installedPrinterUri("Counter"),
-         {"taken:", "drawn:", "first byte: printing flush", "last byte: printing flush"}},
+         {"taken:", "drawn:", "claimed: printing flush", "first byte: printing flush",
+          "last byte: printing flush"}},
     };
     const auto nameOf = [](PrintStage stage) {
         switch (stage) {
         case PrintStage::taken: return QStringLiteral("taken:");
         case PrintStage::drawn: return QStringLiteral("drawn:");
         case PrintStage::connected: return QStringLiteral("connected:");
+        case PrintStage::claimed: return QStringLiteral("claimed:");
         case PrintStage::firstByteOut: return QStringLiteral("first byte:");
         case PrintStage::lastByteTaken: return QStringLiteral("last byte:");
         }

@@ -9,7 +9,14 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <arpa/inet.h>
+#include <coroutine>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace tpos;
 using namespace std::chrono_literals;
@@ -331,4 +338,96 @@ TEST(TcpPrinterTransportTest, APrinterThatHangsUpItselfHasPrintedTheJobOnlyWhenI
             EXPECT_NE(failure->code(), TcpPrinterTransport::notSentCode()) << "the printer took part of it";
         }
     }
+}
+
+namespace {
+
+// A gate the test opens from its own frame: the coroutine waiting at it goes on inside `open()`, not
+// on a later turn of the event loop, so what it does up to its next wait is done when `open()`
+// returns and before the event loop has run again.
+class DirectGate {
+public:
+    bool await_ready() const noexcept { return _open; }
+    void await_suspend(std::coroutine_handle<> handle) { _waiting = handle; }
+    void await_resume() const noexcept {}
+    bool waitedAt() const { return bool(_waiting); }
+    void open() {
+        _open = true;
+        if (const std::coroutine_handle<> waiting = std::exchange(_waiting, {})) waiting.resume();
+    }
+
+private:
+    bool _open = false;
+    std::coroutine_handle<> _waiting;
+};
+
+QCoro::Task<> passThrough(DirectGate* gate) {
+    co_await *gate;
+}
+
+// A printer's port served by the system alone: a connection is taken (and its bytes received) by the
+// system while this thread is busy, and read here with plain blocking calls that run no event loop.
+class SystemListener {
+public:
+    SystemListener() {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_fd, 4) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no listener on loopback";
+        _port = ntohs(address.sin_port);
+    }
+    ~SystemListener() {
+        if (_connection >= 0) ::close(_connection);
+        ::close(_fd);
+    }
+    quint16 port() const { return _port; }
+    // The bytes of the connection the system has received so far, waiting up to `waitMs` for the
+    // first of them; the connection must be there already.
+    QByteArray receivedBy(int waitMs) {
+        if (_connection < 0) _connection = ::accept4(_fd, nullptr, nullptr, SOCK_NONBLOCK);
+        if (_connection < 0) return {};
+        pollfd readable{_connection, POLLIN, 0};
+        if (::poll(&readable, 1, waitMs) <= 0) return {};
+        QByteArray received;
+        char buffer[65536];
+        for (ssize_t count; (count = ::recv(_connection, buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, count);
+        return received;
+    }
+
+private:
+    int _fd = -1;
+    int _connection = -1;
+    quint16 _port = 0;
+};
+
+} // namespace
+
+// The caller records that the job may have left (and syncs that to disk) just before its first byte
+// is written. The bytes are handed to the system as that record is done, before the event loop runs
+// again: a terminal stopped after the record has left the job with the system, which delivers it,
+// rather than in its own buffer, where the stop would lose a job that the record says may have
+// printed. Here the record ends inside the test's own call, and the printer's side already holds the
+// job when that call returns, with no turn of the event loop in between.
+TEST(TcpPrinterTransportTest, TheJobIsHandedToTheSystemAsSoonAsItsRecordIsDone) {
+    SystemListener printer;
+    DirectGate recorded;
+    bool firstByteTold = false;
+    TcpPrinterTransport::Handover handover;
+    handover.beforeFirstByte = [&recorded] { return passThrough(&recorded); };
+    handover.firstByteOut = [&firstByteTold] { firstByteTold = true; };
+    const QByteArray job("\x1b@a receipt\n\x1dV\x42\x00", 16);
+    const TcpPrinterTransport transport = patientTransport(); // outlives the send
+    QCoro::Task<void> sending = transport.send(localhost, printer.port(), job, handover);
+    ASSERT_TRUE(waitUntil([&] { return recorded.waitedAt(); })) << "connected, waiting for the record";
+    EXPECT_FALSE(firstByteTold);
+
+    recorded.open(); // the record is on disk: from here on the send runs up to its next wait
+    EXPECT_TRUE(firstByteTold) << "the system took the first bytes before the event loop ran again";
+    EXPECT_EQ(printer.receivedBy(10'000), job) << "what the printer's side holds with no turn of the loop";
+    await(std::move(sending));
 }
