@@ -630,8 +630,8 @@ QCoro::Task<std::optional<LocalPrintJob>> PrinterService::unprintedReceipt(QStri
     };
     std::optional<LocalPrintJob> receipt = co_await jobs->find(id);
     if (receipt && receipt->status != LocalPrintJobStatus::pending && stillTheReceipt(*receipt)) {
-        // Taken back as one step on its printer's lane, so a run or a cancel in between is not undone.
-        auto taking = PrintRun::changeOnItsLane(jobs, id, [stillTheReceipt](LocalPrintJob stored) {
+        // Taken back in the job's own turn, so a run or a cancel in between is not undone.
+        auto taking = PrintRun::changeInItsTurn(jobs, id, [stillTheReceipt](LocalPrintJob stored) {
             return stillTheReceipt(stored)
                        ? std::optional<LocalPrintJob>(PrintRun::resetForRetry(std::move(stored)))
                        : std::nullopt;
@@ -655,8 +655,8 @@ QCoro::Task<bool> PrinterService::tookBackReceiptQueuedElsewhere(QString invoice
                (job.status == LocalPrintJobStatus::failed && !job.uncertainResult);
     };
     if (!unprinted(*receipt)) co_return false;
-    // One step on its printer's lane: a run sending it meanwhile finishes first, and then it is left.
-    auto taking = PrintRun::changeOnItsLane(jobs, receipt->id, [unprinted](LocalPrintJob stored) {
+    // In the job's own turn: a run sending it meanwhile finishes first, and then it is left.
+    auto taking = PrintRun::changeInItsTurn(jobs, receipt->id, [unprinted](LocalPrintJob stored) {
         if (!unprinted(stored)) return std::optional<LocalPrintJob>();
         stored.status = LocalPrintJobStatus::cancelled;
         stored.claimToken.reset();

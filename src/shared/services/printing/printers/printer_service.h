@@ -69,7 +69,8 @@ struct StoredSaleJobs {
 
 // The printer registry and the print queue's producers. Every document is first stored as a
 // pending job in "print_jobs", with printer, merged settings and document frozen in its payload;
-// the print run prints the jobs later. The printers argument of the producers is the register
+// the print run prints the jobs later, on the printer as it is set up then (its address and paper;
+// the frozen one when this device no longer has it). The printers argument of the producers is the register
 // context's list of raw printer records (a list of PosPrinter::toJson maps works the same).
 class PrinterService : public std::enable_shared_from_this<PrinterService> {
 public:

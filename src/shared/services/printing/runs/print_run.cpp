@@ -1,6 +1,7 @@
 #include "shared/services/printing/runs/print_run.h"
 
 #include "core/errors/app_exception.h"
+#include "core/errors/app_logger.h"
 #include "core/offline/offline_store.h"
 #include "core/utils/detached_task.h"
 #include "core/utils/serial_chain.h"
@@ -57,48 +58,54 @@ AppException asSentInPart(const std::exception& error) {
                         PrintFailure::of(error).details());
 }
 
-// The lane of one printer: a run's part on the printer holds `parts` from its start to its end, and
-// each step on one job (a claim, send and outcome; a cancel, a retry, a failure as left by a stop)
-// holds `steps`. So the runs' parts follow each other, while a change asked for meanwhile is made
-// between two jobs of a part, not after the whole of it.
-struct PrintLane {
-    SerialChain parts;
-    SerialChain steps;
-};
-
-// The lanes of the process, one per printer, made when first used.
-std::map<QString, std::unique_ptr<PrintLane>>& printLanes() {
-    static std::map<QString, std::unique_ptr<PrintLane>> lanes;
+// The lanes of the process, one per printer (its connection identity), made when first used: a run's
+// part on a printer holds its lane from its first job to its last, so the printer gets one job at a
+// time.
+std::map<QString, std::unique_ptr<SerialChain>>& printLanes() {
+    static std::map<QString, std::unique_ptr<SerialChain>> lanes;
     return lanes;
 }
 
-PrintLane& printerLane(const QString& lane) {
-    std::unique_ptr<PrintLane>& made = printLanes()[lane];
-    if (!made) made = std::make_unique<PrintLane>();
-    return *made;
+// The turns of each job with a step under way or waiting: every change of a job's record (a claim,
+// send and outcome; a cancel, a retry, a failure as left by a stop) waits for the one before it, so
+// none is made on a record another is about to write. Keyed by the job, not by its printer: a job
+// whose printer got another address meanwhile is still the one job.
+std::map<QString, std::unique_ptr<SerialChain>>& jobTurns() {
+    static std::map<QString, std::unique_ptr<SerialChain>> turns;
+    return turns;
 }
 
-// What the lanes of one run or one change gave, gathered as each lane ends.
+// `step` in the job's turn; the turn is forgotten once nothing holds or waits for it.
+template <typename T> QCoro::Task<T> inJobsTurn(QString id, std::function<QCoro::Task<T>()> step) {
+    std::unique_ptr<SerialChain>& made = jobTurns()[id];
+    if (!made) made = std::make_unique<SerialChain>();
+    SerialChain* turn = made.get();
+    std::optional<T> value;
+    std::exception_ptr failed;
+    {
+        QCoro::Task<T> running = turn->run(std::move(step));
+        try {
+            value.emplace(co_await std::move(running));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
+    const auto kept = jobTurns().find(id);
+    if (kept != jobTurns().end() && kept->second.get() == turn && !turn->isBusy() && turn->waiting() == 0)
+        jobTurns().erase(kept);
+    if (failed) std::rethrow_exception(failed);
+    co_return std::move(*value);
+}
+
+// What the lanes of one run gave, gathered as each lane ends.
 struct LanesOutcome {
     int completed = 0;
-    std::vector<std::optional<LocalPrintJob>> written;
     std::exception_ptr error;
 };
 
 QCoro::Task<> gatherCompleted(QCoro::Task<int> lane, std::shared_ptr<LanesOutcome> outcome) {
     try {
         outcome->completed += co_await std::move(lane);
-    } catch (...) {
-        if (!outcome->error) outcome->error = std::current_exception();
-    }
-}
-
-QCoro::Task<> gatherWritten(QCoro::Task<std::vector<std::optional<LocalPrintJob>>> lane,
-                            std::vector<std::size_t> indexes, std::shared_ptr<LanesOutcome> outcome) {
-    try {
-        std::vector<std::optional<LocalPrintJob>> written = co_await std::move(lane);
-        for (std::size_t at = 0; at < written.size(); ++at)
-            outcome->written[indexes[at]] = std::move(written[at]);
     } catch (...) {
         if (!outcome->error) outcome->error = std::current_exception();
     }
@@ -119,21 +126,53 @@ PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrint
       _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp, options.tcpConnector),
       _logos(_store, _clock, options.logo, options.logoFetch) {}
 
-QString PrintRun::laneOf(const LocalPrintJob& job) {
-    const Json& printer = member(job.payload, "printer");
-    if (!printer.is_object()) return {};
+QCoro::Task<std::optional<PrintRun::JobPrinter>> PrintRun::printerOf(const LocalPrintJob& job,
+                                                                     PrintersSeen* seen) {
+    const Json& frozen = member(job.payload, "printer");
+    if (!frozen.is_object()) co_return std::nullopt;
+    JobPrinter printer{PosPrinter::fromJson(frozen), false};
+    const QString id = printer.printer.id();
+    if (!_options.printerNow || id.isEmpty()) co_return printer;
+    std::optional<PosPrinter> now;
+    if (seen && seen->contains(id)) {
+        now = seen->at(id);
+    } else {
+        auto lookingUp = _options.printerNow(id);
+        now = co_await std::move(lookingUp);
+        if (seen) (*seen)[id] = now;
+    }
+    // A printer this device no longer has: the job goes where it was made for.
+    if (now) printer = JobPrinter{std::move(*now), true};
+    co_return printer;
+}
+
+QString PrintRun::laneOf(const std::optional<JobPrinter>& printer) {
+    if (!printer) return {};
     // A printer is one lane however its address is written ("192.168.001.020", "[::ffff:...]"), so
     // its jobs never go to it two at a time.
-    return printerConnectionIdentity(PosPrinter::fromJson(printer).connectionUri().value_or(QString()),
-                                     QString());
+    return printerConnectionIdentity(printer->printer.connectionUri().value_or(QString()), QString());
+}
+
+QCoro::Task<QString> PrintRun::laneNow(const LocalPrintJob& job, PrintersSeen* seen) {
+    std::optional<JobPrinter> printer;
+    try {
+        auto finding = printerOf(job, seen);
+        printer = co_await std::move(finding);
+    } catch (const std::exception& error) {
+        // The printers could not be read (a store failure): the job is placed by the printer it was
+        // made for, and its own attempt finds the failure again and records it.
+        AppLogger::event(QStringLiteral("print_jobs.printer_lookup_failed"),
+                         {{"job", job.id}, {"error", exceptionText(error)}});
+        const Json& frozen = member(job.payload, "printer");
+        if (frozen.is_object()) printer = JobPrinter{PosPrinter::fromJson(frozen), false};
+    }
+    co_return laneOf(printer);
 }
 
 SerialChain& PrintRun::laneChain(const QString& lane) {
-    return printerLane(lane).parts;
-}
-
-SerialChain& PrintRun::stepChain(const QString& lane) {
-    return printerLane(lane).steps;
+    std::unique_ptr<SerialChain>& made = printLanes()[lane];
+    if (!made) made = std::make_unique<SerialChain>();
+    return *made;
 }
 
 QSet<QString>& PrintRun::claimsUnderWay() {
@@ -175,26 +214,30 @@ QCoro::Task<int> PrintRun::printPendingJobs(QStringList asked) {
 QCoro::Task<int> PrintRun::printDueJobs(DueRun run) {
     const UtcTime cutoff = _clock->now().addSeconds(-defaultStaleAfter.count());
     // What is due, read once; each lane reads each job again before it changes it. Only the jobs in
-    // these statuses are read: a run costs what is due, not what is stored.
+    // these statuses are read: a run costs what is due, not what is stored. Each job goes on the lane
+    // of its printer as that printer is set up now (a printer given another address is that
+    // address's lane), each printer looked up once.
+    PrintersSeen seen;
     std::map<QString, LanePlan> plans;
     for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::printing))
-        if (leftBehind(job, cutoff)) plans[laneOf(job)].left.push_back(std::move(job));
+        if (leftBehind(job, cutoff)) plans[co_await laneNow(job, &seen)].left.push_back(std::move(job));
     if (run.retryCertainFailures) {
         for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::failed))
-            if (requeueable(job, false)) plans[laneOf(job)].failed.push_back(std::move(job));
+            if (requeueable(job, false)) plans[co_await laneNow(job, &seen)].failed.push_back(std::move(job));
     }
     QStringList askedElsewhere = run.asked;
     for (LocalPrintJob& job : co_await _jobs.withStatus(LocalPrintJobStatus::pending)) {
         const bool asked = askedElsewhere.removeAll(job.id) > 0;
         if (!asked && !isAutomaticJob(job)) continue;
-        LanePlan& plan = plans[laneOf(job)];
+        LanePlan& plan = plans[co_await laneNow(job, &seen)];
         plan.asked = plan.asked || asked;
         plan.pending.push_back(std::move(job));
     }
     // A job asked for that another run is sending: the answer waits for its turn on that printer's
     // lane, after that run has written the job's outcome.
     for (const QString& id : std::as_const(askedElsewhere))
-        if (const std::optional<LocalPrintJob> job = co_await storedJob(id)) plans[laneOf(*job)].asked = true;
+        if (const std::optional<LocalPrintJob> job = co_await storedJob(id))
+            plans[co_await laneNow(*job, &seen)].asked = true;
 
     std::shared_ptr<PrintRun> self = shared_from_this();
     auto outcome = std::make_shared<LanesOutcome>();
@@ -226,7 +269,7 @@ QCoro::Task<int> PrintRun::printDueJobs(DueRun run) {
 QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList asked, UtcTime cutoff) {
     std::vector<LocalPrintJob> recovered;
     for (const LocalPrintJob& left : plan.left)
-        if (std::optional<LocalPrintJob> failed = co_await rewriteOnLane(lane, left.id, failingLeft(cutoff)))
+        if (std::optional<LocalPrintJob> failed = co_await rewriteInTurn(left.id, failingLeft(cutoff)))
             recovered.push_back(std::move(*failed));
     if (!recovered.empty())
         emit _events->leftUnknown(QList<LocalPrintJob>(recovered.begin(), recovered.end()));
@@ -234,7 +277,7 @@ QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList as
     std::vector<LocalPrintJob> candidates = std::move(plan.pending);
     const JobChange putBack = requeueing(false);
     for (const LocalPrintJob& failed : plan.failed)
-        if (std::optional<LocalPrintJob> pending = co_await rewriteOnLane(lane, failed.id, putBack))
+        if (std::optional<LocalPrintJob> pending = co_await rewriteInTurn(failed.id, putBack))
             candidates.push_back(std::move(*pending));
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const LocalPrintJob& a, const LocalPrintJob& b) {
@@ -250,7 +293,7 @@ QCoro::Task<int> PrintRun::printLane(QString lane, LanePlan plan, QStringList as
     for (const LocalPrintJob& candidate : candidates) {
         if (tried.contains(candidate.id)) continue;
         tried.insert(candidate.id);
-        if (co_await printOneOnLane(lane, candidate.id, asked, lane.isEmpty() ? nullptr : &unreached))
+        if (co_await printOneInTurn(lane, candidate.id, asked, lane.isEmpty() ? nullptr : &unreached))
             ++completed;
     }
     co_return completed;
@@ -260,9 +303,9 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::printJob(QString id) {
     const std::optional<LocalPrintJob> listed = co_await storedJob(id);
     if (!listed) co_return std::nullopt;
     std::shared_ptr<PrintRun> self = shared_from_this();
-    const QString lane = laneOf(*listed);
+    const QString lane = co_await laneNow(*listed, nullptr);
     std::function<QCoro::Task<bool>()> step = [self, lane, id] {
-        return self->printOneOnLane(lane, id, {id}, nullptr);
+        return self->printOneInTurn(lane, id, {id}, nullptr);
     };
     QCoro::Task<bool> printing = laneChain(lane).run(std::move(step));
     co_await std::move(printing);
@@ -306,77 +349,68 @@ QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewrite(QString id, JobChang
     co_return co_await rewriteIn(_jobs, std::move(id), std::move(change));
 }
 
-QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewriteOnLane(QString lane, QString id,
-                                                                  JobChange change) {
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::rewriteInTurn(QString id, JobChange change) {
     std::shared_ptr<PrintRun> self = shared_from_this();
     std::function<QCoro::Task<std::optional<LocalPrintJob>>()> step = [self, id, change] {
         return self->rewrite(id, change);
     };
-    QCoro::Task<std::optional<LocalPrintJob>> changing = stepChain(lane).run(std::move(step));
-    co_return co_await std::move(changing);
+    co_return co_await inJobsTurn(std::move(id), std::move(step));
 }
 
-QCoro::Task<bool> PrintRun::printOneOnLane(QString lane, QString id, QStringList asked,
+QCoro::Task<bool> PrintRun::printOneInTurn(QString lane, QString id, QStringList asked,
                                            std::optional<PrintFailure>* unreached) {
     std::shared_ptr<PrintRun> self = shared_from_this();
-    std::function<QCoro::Task<bool>()> step = [self, id, asked, unreached] {
-        return self->printOne(id, asked, unreached);
+    std::function<QCoro::Task<bool>()> step = [self, lane, id, asked, unreached] {
+        return self->printOne(lane, id, asked, unreached);
     };
-    QCoro::Task<bool> printing = stepChain(lane).run(std::move(step));
-    co_return co_await std::move(printing);
+    co_return co_await inJobsTurn(std::move(id), std::move(step));
 }
 
-QCoro::Task<std::optional<LocalPrintJob>> PrintRun::changeOnItsLane(std::shared_ptr<PrintJobStore> jobs,
+QCoro::Task<std::optional<LocalPrintJob>> PrintRun::changeInItsTurn(std::shared_ptr<PrintJobStore> jobs,
                                                                     QString id, JobChange change) {
-    const std::optional<LocalPrintJob> listed = co_await jobs->find(id);
-    if (!listed) co_return std::nullopt;
     std::function<QCoro::Task<std::optional<LocalPrintJob>>()> step = [jobs, id, change] {
         return rewriteIn(*jobs, id, change);
     };
-    QCoro::Task<std::optional<LocalPrintJob>> changing = stepChain(laneOf(*listed)).run(std::move(step));
-    co_return co_await std::move(changing);
+    co_return co_await inJobsTurn(std::move(id), std::move(step));
 }
 
-QCoro::Task<std::vector<std::optional<LocalPrintJob>>> PrintRun::rewriteEach(std::vector<QString> ids,
-                                                                             JobChange change) {
-    std::vector<std::optional<LocalPrintJob>> written;
-    for (const QString& id : ids)
-        written.push_back(co_await rewrite(id, change));
-    co_return written;
-}
-
-QCoro::Task<std::vector<LocalPrintJob>> PrintRun::changeOnTheirLanes(std::vector<LocalPrintJob> listed,
-                                                                     JobChange change) {
-    std::map<QString, std::vector<std::size_t>> byLane;
-    for (std::size_t index = 0; index < listed.size(); ++index)
-        byLane[laneOf(listed[index])].push_back(index);
-    std::shared_ptr<PrintRun> self = shared_from_this();
-    auto outcome = std::make_shared<LanesOutcome>();
-    outcome->written.resize(listed.size());
-    std::vector<QCoro::Task<>> lanes;
-    for (const auto& [lane, indexes] : byLane) {
-        std::vector<QString> ids;
-        for (const std::size_t index : indexes)
-            ids.push_back(listed[index].id);
-        std::function<QCoro::Task<std::vector<std::optional<LocalPrintJob>>>()> step = [self, ids, change] {
-            return self->rewriteEach(ids, change);
-        };
-        lanes.push_back(gatherWritten(stepChain(lane).run(std::move(step)), indexes, outcome));
-    }
-    for (QCoro::Task<>& lane : lanes)
-        co_await std::move(lane);
-    if (outcome->error) std::rethrow_exception(outcome->error);
+QCoro::Task<std::vector<LocalPrintJob>> PrintRun::changeEach(std::vector<LocalPrintJob> listed,
+                                                             JobChange change) {
+    // One after another, each in its own turn; a job whose turn is taken (a run sending it) holds up
+    // the ones after it only as long as that send. Every job is judged, and the first error is
+    // passed on once all have been.
     std::vector<LocalPrintJob> written;
-    for (std::optional<LocalPrintJob>& job : outcome->written)
-        if (job) written.push_back(std::move(*job));
+    std::exception_ptr firstError;
+    for (const LocalPrintJob& job : listed) {
+        try {
+            if (std::optional<LocalPrintJob> changed = co_await rewriteInTurn(job.id, change))
+                written.push_back(std::move(*changed));
+        } catch (...) {
+            if (!firstError) firstError = std::current_exception();
+        }
+    }
+    if (firstError) std::rethrow_exception(firstError);
     co_return written;
 }
 
-QCoro::Task<bool> PrintRun::printOne(QString id, QStringList asked, std::optional<PrintFailure>* unreached) {
+QCoro::Task<bool> PrintRun::printOne(QString lane, QString id, QStringList asked,
+                                     std::optional<PrintFailure>* unreached) {
     // Cancelled or claimed since the list was read: not ours any more.
     const std::optional<LocalPrintJob> current = co_await storedJob(id);
     if (!current || current->status != LocalPrintJobStatus::pending) co_return false;
     if (!isAutomaticJob(*current) && !asked.contains(id)) co_return false;
+    // Where it goes is read now: its printer as set up now. One whose printer was given another
+    // address since the run read it belongs to that address's lane, where the next run prints it;
+    // sent from here it could reach that printer beside another job.
+    std::optional<JobPrinter> printer;
+    std::exception_ptr printerUnknown; // the printers could not be read: the attempt fails, not sent
+    try {
+        auto finding = printerOf(*current, nullptr);
+        printer = co_await std::move(finding);
+    } catch (...) {
+        printerUnknown = std::current_exception();
+    }
+    if (!printerUnknown && laneOf(printer) != lane) co_return false;
 
     if (unreached && *unreached) {
         LocalPrintJob skipped = *current;
@@ -409,7 +443,7 @@ QCoro::Task<bool> PrintRun::printOne(QString id, QStringList asked, std::optiona
     std::optional<PrintFailure> failed;
     bool certain = false;
     try {
-        co_await send(&attempt);
+        co_await send(&attempt, printer, printerUnknown);
     } catch (const std::exception& sendError) {
         failed = PrintFailure::of(sendError);
         certain = nothingSent(sendError);
@@ -438,12 +472,14 @@ QCoro::Task<bool> PrintRun::printOne(QString id, QStringList asked, std::optiona
     co_return !failed;
 }
 
-QCoro::Task<> PrintRun::send(Attempt* attempt) {
+QCoro::Task<> PrintRun::send(Attempt* attempt, std::optional<JobPrinter> printer,
+                             std::exception_ptr printerUnknown) {
     std::optional<EscPosDocument> document;
     std::optional<PrinterConnectionUri> uri;
     QString uriText;
     try {
-        auto preparing = prepare(attempt->job, &uri, &uriText);
+        if (printerUnknown) std::rethrow_exception(printerUnknown);
+        auto preparing = prepare(attempt->job, std::move(printer), &uri, &uriText);
         document = co_await std::move(preparing);
     } catch (const std::exception& error) {
         throw TcpPrinterTransport::asNotSent(error); // nothing was sent while the job was made ready
@@ -486,13 +522,11 @@ void PrintRun::passed(PrintStage stage, const LocalPrintJob& job) const {
     if (_options.passing) _options.passing(stage, job);
 }
 
-QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uriOut,
+QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<JobPrinter> printer,
+                                              std::optional<PrinterConnectionUri>* uriOut,
                                               QString* uriTextOut) {
-    const Json& printerJson = member(job.payload, "printer");
-    if (!printerJson.is_object())
-        throw failure("Printer is not configured for this job.", PrintFailure::noPrinter);
-    const PosPrinter printer = PosPrinter::fromJson(printerJson);
-    const QString uriText = printer.connectionUri().value_or(QString()).trimmed();
+    if (!printer) throw failure("Printer is not configured for this job.", PrintFailure::noPrinter);
+    const QString uriText = printer->printer.connectionUri().value_or(QString()).trimmed();
     const std::optional<PrinterConnectionUri> uri = PrinterConnectionUri::parse(uriText);
     if (!uri || uri->scheme.isEmpty())
         throw failure("Printer connection URI is invalid.", PrintFailure::addressInvalid);
@@ -500,12 +534,9 @@ QCoro::Task<EscPosDocument> PrintRun::prepare(LocalPrintJob job, std::optional<P
     *uriTextOut = uriText;
 
     Json payload = job.payload;
-    if (_options.printerNow && !printer.id().isEmpty()) {
-        auto lookingUp = _options.printerNow(printer.id());
-        if (const std::optional<PosPrinter> now = co_await std::move(lookingUp))
-            payload["receipt_settings"] =
-                PrinterPaper::withPaperOf(map(member(payload, "receipt_settings")), now->settings());
-    }
+    if (printer->setUpNow)
+        payload["receipt_settings"] =
+            PrinterPaper::withPaperOf(map(member(payload, "receipt_settings")), printer->printer.settings());
 
     std::optional<QByteArray> logo;
     const Json settings = map(member(payload, "receipt_settings"));
@@ -662,7 +693,7 @@ QCoro::Task<std::vector<LocalPrintJob>> PrintRun::failLeftPrinting(std::optional
 
 QCoro::Task<std::vector<LocalPrintJob>> PrintRun::failLeft(std::vector<LocalPrintJob> left,
                                                            std::optional<UtcTime> cutoff, bool announce) {
-    auto failing = changeOnTheirLanes(std::move(left), failingLeft(cutoff));
+    auto failing = changeEach(std::move(left), failingLeft(cutoff));
     std::vector<LocalPrintJob> recovered = co_await std::move(failing);
     if (announce && !recovered.empty())
         emit _events->leftUnknown(QList<LocalPrintJob>(recovered.begin(), recovered.end()));
@@ -688,7 +719,7 @@ QCoro::Task<std::vector<QString>> PrintRun::requeueFailed(bool includeUncertain)
     std::reverse(jobs.begin(), jobs.end()); // newest first
     std::erase_if(
         jobs, [includeUncertain](const LocalPrintJob& job) { return !requeueable(job, includeUncertain); });
-    auto puttingBack = changeOnTheirLanes(std::move(jobs), requeueing(includeUncertain));
+    auto puttingBack = changeEach(std::move(jobs), requeueing(includeUncertain));
     std::vector<QString> reset;
     for (const LocalPrintJob& job : co_await std::move(puttingBack))
         reset.push_back(job.id);
@@ -712,11 +743,10 @@ QCoro::Task<int> PrintRun::requeueConfirmed(std::vector<QString> ids) {
     std::vector<LocalPrintJob> listed;
     for (const QString& id : ids)
         if (std::optional<LocalPrintJob> job = co_await storedJob(id)) listed.push_back(std::move(*job));
-    auto requeueing =
-        changeOnTheirLanes(std::move(listed), [](LocalPrintJob job) -> std::optional<LocalPrintJob> {
-            if (job.status != LocalPrintJobStatus::failed) return std::nullopt;
-            return resetForRetry(std::move(job));
-        });
+    auto requeueing = changeEach(std::move(listed), [](LocalPrintJob job) -> std::optional<LocalPrintJob> {
+        if (job.status != LocalPrintJobStatus::failed) return std::nullopt;
+        return resetForRetry(std::move(job));
+    });
     co_return static_cast<int>((co_await std::move(requeueing)).size());
 }
 
@@ -728,8 +758,8 @@ QCoro::Task<> PrintRun::retryJob(QString id, bool confirmed) {
                            TableText{screenKey("printingJobNotFound")}, AppExceptionType::validation);
     }
     std::vector<LocalPrintJob> listed{std::move(*job)};
-    auto retrying = changeOnTheirLanes(
-        std::move(listed), [confirmed](LocalPrintJob stored) -> std::optional<LocalPrintJob> {
+    auto retrying =
+        changeEach(std::move(listed), [confirmed](LocalPrintJob stored) -> std::optional<LocalPrintJob> {
             if (stored.status != LocalPrintJobStatus::failed) return std::nullopt;
             if (stored.uncertainResult && !confirmed) {
                 throw AppException(confirmationRequired,
@@ -745,19 +775,18 @@ QCoro::Task<> PrintRun::cancelJob(QString id) {
     std::optional<LocalPrintJob> job = co_await storedJob(id);
     if (!job) co_return;
     std::vector<LocalPrintJob> listed{std::move(*job)};
-    auto cancelling =
-        changeOnTheirLanes(std::move(listed), [](LocalPrintJob stored) -> std::optional<LocalPrintJob> {
-            if (stored.status == LocalPrintJobStatus::printing ||
-                stored.status == LocalPrintJobStatus::completed) {
-                throw AppException(QStringLiteral("Printing or completed jobs cannot be cancelled."),
-                                   TableText{screenKey("printingJobNotCancellable")},
-                                   AppExceptionType::validation);
-            }
-            stored.status = LocalPrintJobStatus::cancelled;
-            stored.claimToken.reset();
-            stored.claimedAt.reset();
-            return stored;
-        });
+    auto cancelling = changeEach(std::move(listed), [](LocalPrintJob stored) -> std::optional<LocalPrintJob> {
+        if (stored.status == LocalPrintJobStatus::printing ||
+            stored.status == LocalPrintJobStatus::completed) {
+            throw AppException(QStringLiteral("Printing or completed jobs cannot be cancelled."),
+                               TableText{screenKey("printingJobNotCancellable")},
+                               AppExceptionType::validation);
+        }
+        stored.status = LocalPrintJobStatus::cancelled;
+        stored.claimToken.reset();
+        stored.claimedAt.reset();
+        return stored;
+    });
     co_await std::move(cancelling);
 }
 

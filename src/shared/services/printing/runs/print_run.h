@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,7 +48,8 @@ struct PrintRunOptions {
     std::chrono::milliseconds channelTimeout{20000};
     LogoDownloadLimits logo;
     ReceiptLogoLoader::Fetch logoFetch = downloadLogo;
-    // Without it a job prints on the paper it was made for.
+    // Where a job's printer is set up now. Without it a job prints on the printer, and the paper,
+    // it was made for.
     PrinterNow printerNow;
     // Where a TCP send connects; without it, to the job's printer (tests put their own in place).
     TcpPrinterTransport::Connector tcpConnector;
@@ -66,23 +68,27 @@ struct PrintRunOptions {
 // queued, not sent: it prints by itself once, and nothing tells it as cut off. A stop after it leaves
 // a job that may have printed: the next start fails it as cut off and tells it.
 //
-// Each printer has its own lane (a chain keyed by the printer's connection identity, a network
-// printer's host read as the transport reads it; one for the whole process): a printer prints one
-// job at a time, and a printer that stalls holds up its own jobs only. Every change of a stored job
-// after it was made is one step on its printer's lane that reads the job as it is stored, judges it
-// and writes it: claiming and sending it, failing it as left by a stop, putting it back, cancelling
-// it. So two runs never send the same job, and nothing writes over the outcome a run is about to
-// write. A run's part on a printer holds the lane from its first job to its last, but each job is a
-// step of its own: a cancel or a retry waits for the job the printer is printing, never for the rest
-// of the run.
+// A job goes to its printer as that printer is set up now (`PrintRunOptions::printerNow`): its
+// address and its paper, so a printer a manager gave a new address (a new lease from the router)
+// gets the jobs that waited for it; a job whose printer this device no longer has goes where it was
+// made for. It keeps its document and language.
+//
+// Each printer has its own lane (a chain keyed by the connection identity of the printer as it is
+// now, a network printer's host read as the transport reads it; one for the whole process): a run's
+// part on a printer holds the lane from its first job to its last, so a printer prints one job at a
+// time, and a printer that stalls holds up its own jobs only. Every change of a stored job after it
+// was made is a step in that job's own turn, which reads the job as it is stored, judges it and
+// writes it: claiming, sending and recording it, failing it as left by a stop, putting it back,
+// cancelling it. So two runs never send the same job, and nothing writes over the outcome a run is
+// about to write; a cancel or a retry waits for that job's send, never for the rest of a run.
 //
 // A failed attempt is stored as its code (PrintFailure). One after the printer took the first byte
 // of a job is uncertain: the printer may have printed it, so only a cashier's confirmed retry prints
 // it again. One before that (no printer, a bad address, a refused or unanswered connection, a
 // printer that took none of it, no host program for an installed printer) is certain: nothing
-// printed, and the queue worker puts it back by itself. A job keeps its document and language, but
-// is drawn for the paper of its printer as that printer is set up when it prints (a printer changed
-// to narrower paper meanwhile gets a narrower picture, never one cut at its edge).
+// printed, and the queue worker puts it back by itself. A job is drawn for the paper of its printer
+// as that printer is set up when it prints (a printer changed to narrower paper meanwhile gets a
+// narrower picture, never one cut at its edge).
 // Must be owned by a shared pointer (a run keeps its print run alive).
 class PrintRun : public std::enable_shared_from_this<PrintRun> {
 public:
@@ -176,9 +182,9 @@ public:
     // The judgement of one step: the job as it is to be written, or none to leave it as it is.
     using JobChange = std::function<std::optional<LocalPrintJob>(LocalPrintJob stored)>;
     // One change of a stored job made outside a run (a reprint taking back the receipt that never
-    // printed): the job read as stored, judged and written, as one step on its printer's lane. The
-    // job as written; none when it was left as it is or is not stored.
-    static QCoro::Task<std::optional<LocalPrintJob>> changeOnItsLane(std::shared_ptr<PrintJobStore> jobs,
+    // printed): the job read as stored, judged and written, in the job's own turn. The job as
+    // written; none when it was left as it is or is not stored.
+    static QCoro::Task<std::optional<LocalPrintJob>> changeInItsTurn(std::shared_ptr<PrintJobStore> jobs,
                                                                      QString id, JobChange change);
 
 private:
@@ -189,12 +195,20 @@ private:
         std::vector<LocalPrintJob> pending; // to print
         bool asked = false;                 // holds a job a person asked for
     };
-    // The lane a job's printer has; every job without a printer shares one.
-    static QString laneOf(const LocalPrintJob& job);
+    // The printer a job goes to: its printer as set up now, when this device has it (`setUpNow`),
+    // else the one frozen into the job; none for a job made without a printer.
+    struct JobPrinter {
+        PosPrinter printer;
+        bool setUpNow = false;
+    };
+    // The printers a run looked up, by id: each is looked up once per run.
+    using PrintersSeen = std::map<QString, std::optional<PosPrinter>>;
+    QCoro::Task<std::optional<JobPrinter>> printerOf(const LocalPrintJob& job, PrintersSeen* seen);
+    // The lane of the printer a job goes to; every job without a printer shares one.
+    static QString laneOf(const std::optional<JobPrinter>& printer);
+    QCoro::Task<QString> laneNow(const LocalPrintJob& job, PrintersSeen* seen);
     // Held by a run's part on the lane's printer, and by a job printed now, from start to end.
     static SerialChain& laneChain(const QString& lane);
-    // Held by each step on one job of the lane: a claim, send and outcome, or a change of the job.
-    static SerialChain& stepChain(const QString& lane);
     // Claim tokens of the jobs runs of this process are sending now.
     static QSet<QString>& claimsUnderWay();
     // A printing job no run of this process is sending: its run ended with the process that made it.
@@ -210,19 +224,15 @@ private:
 
     // Reads the job, judges it and writes what `change` makes of it: one step, on no lane itself.
     QCoro::Task<std::optional<LocalPrintJob>> rewrite(QString id, JobChange change);
-    // `rewrite`, and `printOne`, as a step on the lane's steps.
-    QCoro::Task<std::optional<LocalPrintJob>> rewriteOnLane(QString lane, QString id, JobChange change);
-    QCoro::Task<bool> printOneOnLane(QString lane, QString id, QStringList asked,
+    // `rewrite`, and `printOne`, in the job's turn.
+    QCoro::Task<std::optional<LocalPrintJob>> rewriteInTurn(QString id, JobChange change);
+    QCoro::Task<bool> printOneInTurn(QString lane, QString id, QStringList asked,
                                      std::optional<PrintFailure>* unreached);
     static QCoro::Task<std::optional<LocalPrintJob>> rewriteIn(PrintJobStore& jobs, QString id,
                                                                JobChange change);
-    // `rewrite` of each of these jobs, one after another.
-    QCoro::Task<std::vector<std::optional<LocalPrintJob>>> rewriteEach(std::vector<QString> ids,
-                                                                       JobChange change);
-    // `rewrite` of each job on its printer's lane, the lanes side by side; the jobs written, in the
-    // order given. The first error once every lane has ended.
-    QCoro::Task<std::vector<LocalPrintJob>> changeOnTheirLanes(std::vector<LocalPrintJob> listed,
-                                                               JobChange change);
+    // `rewrite` of each job in its turn, one after another; the jobs written, in the order given.
+    // The first error once every job has been judged.
+    QCoro::Task<std::vector<LocalPrintJob>> changeEach(std::vector<LocalPrintJob> listed, JobChange change);
     // Fails the printing jobs left behind (see leftBehind); they are announced as left unknown when
     // `announce` is set.
     QCoro::Task<std::vector<LocalPrintJob>> failLeftPrinting(std::optional<UtcTime> cutoff, bool announce);
@@ -233,9 +243,11 @@ private:
     QCoro::Task<std::vector<QString>> requeueFailed(bool includeUncertain);
     // One run's part on one printer's lane.
     QCoro::Task<int> printLane(QString lane, LanePlan plan, QStringList asked, UtcTime cutoff);
-    // Claims the job if it is still pending and due, sends it and writes the outcome; whether it
-    // printed. `unreached`: the lane's printer that could not be reached in this run, with why.
-    QCoro::Task<bool> printOne(QString id, QStringList asked, std::optional<PrintFailure>* unreached);
+    // Claims the job if it is still pending and due and its printer's lane is still `lane`, sends it
+    // and writes the outcome; whether it printed. `unreached`: the lane's printer that could not be
+    // reached in this run, with why.
+    QCoro::Task<bool> printOne(QString lane, QString id, QStringList asked,
+                               std::optional<PrintFailure>* unreached);
     QCoro::Task<std::optional<LocalPrintJob>> storedJob(QString id);
     QCoro::Task<> write(LocalPrintJob job);
     // One attempt at a job: the job as the run holds it, and whether it is stored as printing.
@@ -243,16 +255,18 @@ private:
         LocalPrintJob job;
         bool recorded = false;
     };
-    QCoro::Task<> send(Attempt* attempt);
+    // `printerUnknown`: why the printer the job goes to could not be read; the attempt fails with it.
+    QCoro::Task<> send(Attempt* attempt, std::optional<JobPrinter> printer,
+                       std::exception_ptr printerUnknown);
     // Stores the job as printing (a byte of it may leave from now on) and syncs it to disk, once per
     // attempt; the first byte waits for it.
     QCoro::Task<> recordMayHaveLeft(Attempt* attempt);
     // What a network printer's connection awaits before its first byte: the stages told on the first
     // copy, and the record.
     QCoro::Task<> recordBeforeFirstByte(Attempt* attempt, bool firstCopy);
-    // The job rendered, and where it goes; throws when it cannot be sent.
-    QCoro::Task<EscPosDocument> prepare(LocalPrintJob job, std::optional<PrinterConnectionUri>* uri,
-                                        QString* uriText);
+    // The job rendered for `printer`, and where it goes; throws when it cannot be sent.
+    QCoro::Task<EscPosDocument> prepare(LocalPrintJob job, std::optional<JobPrinter> printer,
+                                        std::optional<PrinterConnectionUri>* uri, QString* uriText);
     QCoro::Task<> transmit(PrinterConnectionUri uri, QString uriText, QByteArray bytes, Attempt* attempt);
     QCoro::Task<> sendThroughChannel(QString uriText, QByteArray bytes, Attempt* attempt);
     // Tells the options' `passing`, when there is one.

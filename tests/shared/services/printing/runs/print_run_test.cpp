@@ -8,6 +8,7 @@
 #include "core/utils/wake_signal.h"
 #include "shared/services/printing/documents/receipt_settings.h"
 #include "shared/services/printing/printers/printer_service.h"
+#include "shared/services/printing/printers/queued_restaurant_order_printer.h"
 #include "shared/services/printing/rendering/thermal_receipt_rasterizer.h"
 #include "shared/services/printing/runs/print_queue_worker.h"
 #include "shared/services/printing/transport/printer_connection_uri.h"
@@ -1401,6 +1402,153 @@ TEST_F(PrintRunTest, AReprintAfterThePrinterChangedIsTheReceiptThatNeverPrinted)
     ASSERT_TRUE(salesReceipt);
     EXPECT_EQ(salesReceipt->id, reprint.id) << "what a notice and the sale's owed step read";
     EXPECT_EQ(printer.jobs().size(), 1);
+}
+
+namespace {
+
+// The program's own printer service and print run over `store`, as a start builds them, with a
+// manager at the till.
+struct TerminalPrinting {
+    explicit TerminalPrinting(const std::shared_ptr<MemoryOfflineStore>& store,
+                              const std::shared_ptr<RawPrinterChannel>& host) {
+        container.overrideWith(offlineStoreProvider, std::static_pointer_cast<OfflineStore>(store));
+        container.overrideWith(rawPrinterChannelProvider, host);
+        service = container.read(printerServiceProvider);
+        service->setSetUpBy([] { return tpos::testing::employeeWith("1", "manager", std::nullopt); });
+    }
+    ProviderContainer container;
+    std::shared_ptr<PrinterService> service;
+};
+
+PrinterSetup printerSetUp(const char* name, const char* usage, const FakeThermalPrinter& at) {
+    PrinterSetup setup;
+    setup.name = QString::fromLatin1(name);
+    setup.connectionUri = QStringLiteral("tcp://127.0.0.1:%1").arg(at.port());
+    setup.usage = QString::fromLatin1(usage);
+    setup.language = QStringLiteral("en");
+    return setup;
+}
+
+} // namespace
+
+// A receipt printer and a kitchen printer were off while two sales were paid, and came back at new
+// addresses (a new lease from the router), which a manager set them up with; then the terminal was
+// restarted. What waited for them goes to them where they are now, each once: the receipts and
+// kitchen tickets, the cashier's reprint of a receipt that never printed (that very receipt), and a
+// kitchen ticket that may have printed in part, sent again once the kitchen was asked. Nothing goes
+// to the old addresses, also once something answers there again.
+TEST_F(PrintRunTest, PaperWaitingForAPrinterGoesToThePrinterAsItIsSetUpNow) {
+    FakeThermalPrinter frontBefore, kitchenBefore; // the printers' old addresses
+    FakeThermalPrinter frontNow, kitchenNow;       // where the same printers answer now
+    frontBefore.refuse();
+    kitchenBefore.refuse();
+    const PrintableInvoice saleA(printfx::invoice("sale-a"), QStringLiteral("1-00011"));
+    const PrintableInvoice saleB(printfx::invoice("sale-b"), QStringLiteral("1-00012"));
+    StoredSaleJobs paperA, paperB;
+    {
+        TerminalPrinting before(store, host);
+        PrinterSetup front = printerSetUp("Front", "customer", frontBefore);
+        PrinterSetup kitchen = printerSetUp("Grill", "kitchen", kitchenBefore);
+        const PosPrinter frontPrinter = await(before.service->saveLocalPrinter(front));
+        const PosPrinter kitchenPrinter = await(before.service->saveLocalPrinter(kitchen));
+        await(before.service->enqueueReceipt(Json::array(), saleA));
+        await(before.service->enqueueReceipt(Json::array(), saleB));
+        EXPECT_EQ(await(before.service->printPendingJobs()), 0) << "both printers off";
+        paperA = await(before.service->saleJobs("sale-a"));
+        paperB = await(before.service->saleJobs("sale-b"));
+        ASSERT_TRUE(paperA.receipt && paperB.receipt);
+        ASSERT_EQ(paperA.kitchen.size(), 1u);
+        ASSERT_EQ(paperB.kitchen.size(), 1u);
+        for (const QString& id : {paperA.receipt->id, paperB.receipt->id, paperA.kitchen[0].id}) {
+            EXPECT_EQ(stored(id).status, LocalPrintJobStatus::failed) << id.toStdString();
+            EXPECT_FALSE(stored(id).uncertainResult) << "refused: nothing printed";
+        }
+        // Sale B's kitchen ticket was cut off part-way at the old address: it may have printed.
+        LocalPrintJob cutOff = stored(paperB.kitchen[0].id);
+        cutOff.uncertainResult = true;
+        PrintFailure{PrintFailure::cutOff}.storeIn(cutOff);
+        await(PrintJobStore(store, clock).put(cutOff));
+
+        front.connectionUri = QStringLiteral("tcp://127.0.0.1:%1").arg(frontNow.port());
+        kitchen.connectionUri = QStringLiteral("tcp://127.0.0.1:%1").arg(kitchenNow.port());
+        await(before.service->updatePrinterSettings(frontPrinter, front));
+        await(before.service->updatePrinterSettings(kitchenPrinter, kitchen));
+    }
+
+    TerminalPrinting after(store, host); // the terminal started again
+    const LocalPrintJob reprint = await(after.service->enqueueReprint(Json::array(), saleA));
+    EXPECT_EQ(reprint.id, paperA.receipt->id) << "the reprint is the receipt that never printed";
+    EXPECT_EQ(await(after.service->printPendingJobs({reprint.id})), 1);
+    ASSERT_TRUE(frontNow.waitForJobs(1)) << "the reprint, where the receipt printer is now";
+
+    const std::shared_ptr<PrintQueueWorker> worker = after.container.read(printQueueWorkerProvider);
+    EXPECT_EQ(await(worker->flush(true)), 2) << "sale B's receipt and sale A's kitchen ticket";
+    ASSERT_TRUE(frontNow.waitForJobs(2));
+    ASSERT_TRUE(kitchenNow.waitForJobs(1));
+    EXPECT_EQ(await(after.container.read(restaurantOrderPrinterProvider)->sendAgain({paperB.kitchen[0].id})),
+              1)
+        << "checked with the kitchen: send again";
+    EXPECT_EQ(await(worker->flush(true)), 1);
+    ASSERT_TRUE(kitchenNow.waitForJobs(2));
+
+    ASSERT_TRUE(frontBefore.reopen());
+    ASSERT_TRUE(kitchenBefore.reopen());
+    EXPECT_EQ(await(worker->flush(true)), 0) << "nothing is left for the old addresses";
+    for (const QString& id :
+         {paperA.receipt->id, paperB.receipt->id, paperA.kitchen[0].id, paperB.kitchen[0].id}) {
+        EXPECT_EQ(stored(id).status, LocalPrintJobStatus::completed) << id.toStdString();
+    }
+    EXPECT_EQ(frontNow.jobs().size(), 2) << "each receipt once";
+    EXPECT_EQ(kitchenNow.jobs().size(), 2) << "each ticket once";
+    for (const QByteArray& paper : frontNow.jobs() + kitchenNow.jobs())
+        EXPECT_TRUE(DecodedEscPos::decode(paper).ok) << "whole";
+    EXPECT_EQ(frontBefore.connectionCount(), 0);
+    EXPECT_EQ(kitchenBefore.connectionCount(), 0);
+    EXPECT_EQ(printer.connectionCount(), 0);
+}
+
+// A manager gives a printer its new address while a run is on its way to the old one (stalled there,
+// out of paper). The jobs still waiting go to the new address on its own lane, one after another;
+// the run at the old address finishes the job it holds and sends none of the others, to either
+// address.
+TEST_F(PrintRunTest, AJobWhosePrinterMovedWhileARunWasOnItsWayPrintsOnceOnTheNewAddress) {
+    FakeThermalPrinter before(QHostAddress(QHostAddress::LocalHost), 2048);
+    FakeThermalPrinter now(QHostAddress(QHostAddress::LocalHost), 2048);
+    before.setMode(FakeThermalPrinter::Mode::stall);
+    now.setMode(FakeThermalPrinter::Mode::stall);
+    const auto at = [](const FakeThermalPrinter& where) {
+        return printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(where.port()));
+    };
+    auto setUp = std::make_shared<Json>(at(before));
+    PrintRunOptions options;
+    options.tcp.connect = 60s;
+    options.tcp.flush = 60s; // each printer holds its job until the test lets it read
+    options.printerNow = [setUp](QString id) -> QCoro::Task<std::optional<PosPrinter>> {
+        if (id != QLatin1String("p1")) co_return std::nullopt;
+        co_return PosPrinter::fromJson(*setUp);
+    };
+    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    const LocalPrintJob first = addJob(at(before), 1, "receipt", test::receiptPayload("both", 12));
+    const LocalPrintJob second = addJob(at(before), 1, "receipt", test::receiptPayload("both", 12));
+    const LocalPrintJob third = addJob(at(before));
+
+    QCoro::Task<int> atTheOldAddress = run->printPendingJobs();
+    ASSERT_TRUE(waitUntil([&] { return stored(first.id).status == LocalPrintJobStatus::printing; }));
+    *setUp = at(now); // the manager's edit
+    QCoro::Task<int> atTheNewAddress = run->printPendingJobs();
+    ASSERT_TRUE(waitUntil([&] { return stored(second.id).status == LocalPrintJobStatus::printing; }));
+
+    EXPECT_EQ(now.connectionCount(), 1) << "one job at a time at the new address";
+    before.resume();
+    now.resume();
+    EXPECT_EQ(await(std::move(atTheOldAddress)), 1) << "only the job it held";
+    EXPECT_EQ(await(std::move(atTheNewAddress)), 2);
+    ASSERT_TRUE(before.waitForJobs(1, 60000));
+    ASSERT_TRUE(now.waitForJobs(2, 60000));
+    EXPECT_EQ(before.connectionCount(), 1);
+    EXPECT_EQ(now.connectionCount(), 2);
+    for (const LocalPrintJob& job : {first, second, third})
+        EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::completed) << job.id.toStdString();
 }
 
 // A printer that hangs up on the connection while the run records the job as printing (a printer
