@@ -3,7 +3,6 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/ascii_digits.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -329,12 +328,21 @@ AddressReading readAddress(const QString& typed, const QString& portField) {
         reading.scheme = scheme.toLower();
         rest = rest.mid(separator + 3);
     }
-    static const QRegularExpression queryStart(QStringLiteral("[?#]"));
-    if (const qsizetype end = rest.indexOf(queryStart); end >= 0) rest.truncate(end);
+    // A fragment runs to the end, and a "?" in it starts no query.
+    if (const qsizetype hash = rest.indexOf(QLatin1Char('#')); hash >= 0) {
+        reading.holdsFragment = hash + 1 < rest.size();
+        rest.truncate(hash);
+    }
+    if (const qsizetype question = rest.indexOf(QLatin1Char('?')); question >= 0) {
+        reading.holdsQuery = question + 1 < rest.size();
+        rest.truncate(question);
+    }
     if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
         reading.path = rest.mid(slash);
         rest.truncate(slash);
     }
+    // The user part ends at the last "@" before the host, as splitAuthority reads it.
+    reading.holdsUserPart = rest.lastIndexOf(QLatin1Char('@')) > 0;
     const std::optional<HostAndPort> split = splitAuthority(rest);
     if (!split || split->host.isEmpty()) return refusedAddress(reading, unreadable);
     const HostReading host = readHost(split->host);
@@ -360,6 +368,20 @@ AddressReading readAddress(const QString& typed, const QString& portField) {
     }
     reading.port = typedPort;
     return reading;
+}
+
+std::optional<AddressPart> AddressReading::heldPart() const {
+    if (holdsUserPart) return AddressPart::userPart;
+    if (holdsQuery) return AddressPart::query;
+    if (holdsFragment) return AddressPart::fragment;
+    return std::nullopt;
+}
+
+QString partMark(AddressPart part) {
+    const QString mark = part == AddressPart::userPart ? QStringLiteral("…@")
+                         : part == AddressPart::query  ? QStringLiteral("?…")
+                                                       : QStringLiteral("#…");
+    return QChar(0x2066) + mark + QChar(0x2069); // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
 }
 
 QString socketHost(const QString& host) {

@@ -91,21 +91,39 @@ struct HostAndPort {
 };
 std::optional<HostAndPort> splitAuthority(const QString& authority);
 
+// The parts an address may hold besides its scheme, host, port and path, in the order they are
+// written: "user@" or "user:password@" before the host, "?..." and "#..." after the path. A device on
+// the shop's network is reached at its host and port (a payment bridge at its path too), so what
+// such a part holds would be lost on the way: each page refuses an address that holds one.
+enum class AddressPart { userPart, query, fragment };
+
+// The part as it is written, "…@", "?…" or "#…", as a left-to-right island inside a sentence of
+// either direction. A refusal names the part by it, never by what it holds (a password, a token).
+QString partMark(AddressPart part);
+
 // An address typed for a device, "[scheme://][user@]host[:port][/path][?query][#fragment]", read
 // as typedText reads it, with the port field of the page beside it (empty, or absent on a page
 // without one). A port typed with the host is the port; when the port field holds one too, the two
 // must be the same number, or the address is refused with both named: a port typed is never
 // dropped without a word. The path typed after the host is given to the caller as typed (a payment
-// bridge's address has one); a query and a fragment play no part.
+// bridge's address has one). Whether a user part, a query or a fragment holds anything is given to
+// the caller too, once the text is split into its parts (before its host is judged), and what they
+// hold is not kept. A "@", "?" or "#" with nothing beside it holds nothing: an address ending in "?"
+// loses nothing without it.
 struct AddressReading {
     QString scheme;                // lower case; empty when none is typed
     QString host;                  // as readHost gives it; an IPv6 literal in its brackets
     std::optional<int> port;       // the port typed with the host, else the port field's; none without either
     QString path;                  // from the "/" after the host up to a query or fragment; empty when none
+    bool holdsUserPart = false;    // something before the "@" of the host
+    bool holdsQuery = false;       // something after the "?", up to a fragment
+    bool holdsFragment = false;    // something after the "#"
     const char* problem = nullptr; // a code above; unreadable and portInvalid have no reason
     std::optional<TableText> reason;
     bool ok() const { return problem == nullptr; }
     bool is(const char* code) const { return sameProblem(problem, code); }
+    // The first part that holds something, in the order they are written; none when none does.
+    std::optional<AddressPart> heldPart() const;
 };
 AddressReading readAddress(const QString& typed, const QString& portField = {});
 

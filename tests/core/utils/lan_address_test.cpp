@@ -221,6 +221,44 @@ TEST(LanAddress, APortTypedWithTheHostIsTakenOrRefusedOnBothPages) {
     }
 }
 
+// A user part, a query or a fragment typed with an address is refused on both pages, each with its
+// own code naming the part, never dropped for the address to be taken without it. The user part is
+// named first, before the host is judged; an "@" in the path is no user part. A "?", "#" or "@" with
+// nothing beside it holds nothing, and the address is taken.
+TEST(LanAddress, AUserPartQueryOrFragmentIsRefusedOnBothPages) {
+    const std::string user = "user_part", query = "query", fragment = "fragment";
+    const struct {
+        std::string typed;
+        std::string part; // empty: taken
+    } cases[] = {
+        {"user:pw@192.168.1.20:9100", user},  {"tcp://admin@192.168.1.20:9100", user},
+        {"user@Printer.Local:9100", user},    {"user name@192.168.1.20:9100", user},
+        {"user@192.168.1.300:9100", user},    {"user@192.168.1.20:9100?x=1#y", user},
+        {"192.168.1.20:9100?x=1", query},     {"192.168.1.20:9100/?token=abc", query},
+        {"192.168.1.20:9100?x=1#y", query},   {"192.168.1.20:9100#top", fragment},
+        {"192.168.1.20:9100?#top", fragment}, {"192.168.1.20:9100?", ""},
+        {"192.168.1.20:9100#", ""},           {"@192.168.1.20:9100", ""},
+        {"192.168.1.20:9100/v1@x", ""},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromStdString(c.typed);
+        const LanReadOutcome device = lanReadOutcomeOf(
+            [&] { return PosPaymentDevice::readAddress(typed, QString(), QStringLiteral("/v1")).host; });
+        const LanReadOutcome printer =
+            lanReadOutcomeOf([&] { return normalizeConnectionUri(QStringLiteral("network"), typed); });
+        if (c.part.empty()) {
+            EXPECT_EQ(device.host, "192.168.1.20") << c.typed << " " << device.refusal.toStdString();
+            EXPECT_EQ(printer.host, "tcp://192.168.1.20:9100")
+                << c.typed << " " << printer.refusal.toStdString();
+            continue;
+        }
+        EXPECT_EQ(device.refusal.toStdString(), "payment_device_address_holds_" + c.part)
+            << c.typed << " taken as " << device.host.toStdString();
+        EXPECT_EQ(printer.refusal.toStdString(), "printer_address_holds_" + c.part)
+            << c.typed << " taken as " << printer.host.toStdString();
+    }
+}
+
 // Two ports that disagree are refused with both of them named, in the page's language.
 TEST(LanAddress, DisagreeingPortsSayBothInBothLanguages) {
     try {

@@ -29,6 +29,22 @@ AppException deviceHostInvalid() {
                         PosPaymentDevice::hostInvalid);
 }
 
+// The refusal of an address that holds a user part, a query or a fragment, naming the part.
+AppException deviceAddressHoldsPart(LanAddress::AddressPart part) {
+    const auto refusal = [part](const char* key, const QString& code) {
+        return AppException(TableText{key, {{"{mark}", LanAddress::partMark(part)}}},
+                            AppExceptionType::validation, std::nullopt, code);
+    };
+    switch (part) {
+    case LanAddress::AddressPart::userPart:
+        return refusal(screenKey("payDevAddressHoldsUserPart"), PosPaymentDevice::addressHoldsUserPart);
+    case LanAddress::AddressPart::query:
+        return refusal(screenKey("payDevAddressHoldsQuery"), PosPaymentDevice::addressHoldsQuery);
+    case LanAddress::AddressPart::fragment: break;
+    }
+    return refusal(screenKey("payDevAddressHoldsFragment"), PosPaymentDevice::addressHoldsFragment);
+}
+
 // A typed address as LanAddress reads it, when its host can be used: the host, the port it names
 // (typed with the host or in the port field; none when neither holds one) and the protocol typed.
 LanAddress::AddressReading typedDeviceAddress(const QString& hostText, const QString& portText) {
@@ -46,6 +62,9 @@ LanAddress::AddressReading typedDeviceAddress(const QString& hostText, const QSt
     // (zero-padded ones as octal). A host with characters no address is written with is refused as
     // the printers page refuses it, and the name and port rules are the printers' too.
     const LanAddress::AddressReading reading = LanAddress::readAddress(value, portText);
+    // A part besides the host, port and path is named first, whatever else is wrong.
+    if (const std::optional<LanAddress::AddressPart> part = reading.heldPart())
+        throw deviceAddressHoldsPart(*part);
     if (reading.is(LanAddress::unreadable)) throw deviceHostInvalid();
     if (reading.is(LanAddress::portInvalid))
         throw AppException(TableText{screenKey("paymentDevicePortInvalid")}, AppExceptionType::validation,

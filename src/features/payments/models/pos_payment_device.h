@@ -41,8 +41,9 @@ struct PosPaymentDevice {
     // field, when it holds one, must say the same (LanAddress::readAddress). A path typed with the
     // host is the API path when the base path field is empty, holds the default ("/v1") or the same
     // path; another path there is refused with both named (pathsDisagree). Fails (validation) with
-    // hostRequired, hostInvalid, portInvalid (no port at all, or none from 1 to 65535), pathsDisagree
-    // or LanAddress's codes with their reasons.
+    // hostRequired, hostInvalid, portInvalid (no port at all, or none from 1 to 65535), pathsDisagree,
+    // addressHoldsUserPart, addressHoldsQuery, addressHoldsFragment or LanAddress's codes with their
+    // reasons.
     struct Address {
         QString host; // an IPv6 literal in its brackets
         int port = 0;
@@ -59,6 +60,14 @@ struct PosPaymentDevice {
     static inline const QString protocolsDisagree = QStringLiteral("payment_device_protocols_disagree");
     // A path typed with the host ("https://.../api/v2") that is not the API base path typed beside it.
     static inline const QString pathsDisagree = QStringLiteral("payment_device_paths_disagree");
+    // A user part, a query or a fragment typed with the host ("user:password@...", "...?token=..."):
+    // a bridge is reached at its host, port and path alone, so what they hold would be lost, and a
+    // token typed there would never reach the bridge. The reason names the part, never what it holds.
+    static inline const QString addressHoldsUserPart =
+        QStringLiteral("payment_device_address_holds_user_part");
+    static inline const QString addressHoldsQuery = QStringLiteral("payment_device_address_holds_query");
+    static inline const QString addressHoldsFragment =
+        QStringLiteral("payment_device_address_holds_fragment");
     static inline const QString defaultBasePath = QStringLiteral("/v1");
     static QString normalizeBasePath(const QString& text);
 };

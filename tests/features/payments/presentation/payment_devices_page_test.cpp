@@ -721,6 +721,95 @@ TEST_F(PaymentDevicesUi, APathTypedWithTheHostIsTheApiPathOrRefused) {
     }
 }
 
+// A user name, a password or a token copied into the bridge's address is refused under the address
+// field with the part named, in the page's language and in view on a low window whatever the form's
+// scroll; Test and Save send and store nothing, show no toast and never show what the part held. The
+// address without it is tested and saved.
+TEST_F(PaymentDevicesUi, AUserPartOrQueryTypedWithTheHostIsRefusedUnderIt) {
+    const QString port = QString::number(bridge.port());
+    const struct {
+        const char* language;
+        QString userPart;
+        QString query;
+    } cases[] = {
+        {"en",
+         QStringLiteral(
+             "The address holds a user name or password (…@): a payment bridge's address takes none, "
+             "and the API token has its own field"),
+         QStringLiteral("The address holds a query (?…): a payment bridge's address takes none, and the API "
+                        "token has its own field")},
+        {"ar",
+         QStringLiteral("العنوان فيه اسم مستخدم أو كلمة مرور (…@): عنوان وسيط الدفع لا يأخذ أيًّا منهما، ولرمز "
+                        "API حقله الخاص"),
+         QStringLiteral("العنوان فيه استعلام (?…): عنوان وسيط الدفع لا يأخذ استعلامًا، ولرمز API حقله الخاص")},
+    };
+    std::size_t stored = 0;
+    for (const auto& c : cases) {
+        PaymentDeviceDialog* d = openAddDialogIn(c.language);
+        ASSERT_NE(d, nullptr) << c.language;
+        terminal->window.resize(1280, 600);
+        ASSERT_TRUE(waitForAStillFrame(&terminal->window));
+        PaymentDevicesPage* page = devicesPage();
+        const QString name = QStringLiteral("Token %1").arg(QString::fromLatin1(c.language));
+        fill(d, name, true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        d->portField()->clear();
+        const QPointer<PaymentDeviceDialog> open(d);
+        const struct {
+            QString typed;
+            QString reason;
+            QString mark; // how the part is named, read left to right in either language
+        } typedAndRefusal[] = {
+            {QStringLiteral("http://kh4lid:s3cr3t@127.0.0.1:") + port + QStringLiteral("/v1"), c.userPart,
+             QStringLiteral("…@")},
+            {QStringLiteral("http://127.0.0.1:") + port + QStringLiteral("/v1?token=s3cr3t"), c.query,
+             QStringLiteral("?…")},
+        };
+        for (const auto& [typed, reason, mark] : typedAndRefusal) {
+            d->hostField()->setText(typed);
+            for (QAbstractButton* button : {d->testButton(), d->saveButton()}) {
+                const std::string pressed = button->text().toStdString();
+                QScrollBar* scroll = d->contentScroll()->verticalScrollBar();
+                scroll->setValue(scroll->maximum());
+                button->click();
+                settleUi();
+                ASSERT_TRUE(open && dialog() == d)
+                    << c.language << ": the dialog stays open after " << pressed;
+                const QLabel* refusal = tpos::testing::labelInView(d, reason);
+                EXPECT_TRUE(refusal) << c.language << ": " << typed.toStdString()
+                                     << ": the refusal shows without scrolling, after " << pressed
+                                     << "; under the address: " << d->hostError().toStdString();
+                if (refusal) {
+                    const QString shown = refusal->text();
+                    tpos::testing::LaidOutLine line(shown, refusal->layoutDirection(), refusal->font());
+                    const qsizetype at = shown.indexOf(mark);
+                    ASSERT_GE(at, 0);
+                    EXPECT_TRUE(line.leftOf(at, at + 1)) << c.language << ": " << mark.toStdString();
+                }
+                EXPECT_FALSE(d->hostError().contains(QStringLiteral("s3cr3t")) ||
+                             d->hostError().contains(QStringLiteral("kh4lid")));
+                EXPECT_EQ(d->portError(), QString());
+                EXPECT_EQ(d->basePathError(), QString());
+            }
+        }
+        EXPECT_EQ(page->storedDevices().size(), stored) << "nothing saved";
+        EXPECT_TRUE(bridge.requests.empty()) << "nothing tested";
+        EXPECT_FALSE(AppToast::current() && AppToast::current()->kind() == ToastKind::success);
+
+        d->hostField()->setText(QStringLiteral("http://127.0.0.1:") + port + QStringLiteral("/v1"));
+        d->testButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !d->testMessage().isEmpty(); })) << c.language;
+        EXPECT_EQ(d->hostError(), QString());
+        ASSERT_EQ(bridge.requests.size(), 1u);
+        EXPECT_EQ(bridge.requests[0].path, "/v1/health");
+        bridge.requests.clear();
+        d->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return cardNamed(name) != nullptr; })) << c.language;
+        ++stored;
+        terminal->window.resize(1280, 720);
+    }
+}
+
 // A terminal takes KNET and card only. The dialog offers those two in the page's language, also
 // for a register whose context lists a method of the store's own (whatever its record holds), and
 // a device an older version stored with such a method shows and serves KNET alone.
@@ -807,6 +896,14 @@ TEST_F(PaymentDevicesUi, Screenshots) {
         settleUi();
         ASSERT_EQ(dialog(), d);
         shoot(QStringLiteral("payment_device_dialog_paths_%1").arg(QString::fromLatin1(language)));
+        // A token copied into the address as a query.
+        d->hostField()->setText(QStringLiteral("192.168.1.20/v1?token=abc"));
+        d->basePathField()->setText(QStringLiteral("/v1"));
+        d->saveButton()->click();
+        settleUi();
+        ASSERT_EQ(dialog(), d);
+        ASSERT_FALSE(d->hostError().isEmpty());
+        shoot(QStringLiteral("payment_device_dialog_query_%1").arg(QString::fromLatin1(language)));
         dialog()->reject();
     }
 }

@@ -305,6 +305,43 @@ TEST_F(PrinterDialogUi, BracketsHoldAnIpv6AddressOnly) {
     dialog->reject();
 }
 
+// A user name, a password or a query typed with the printer's address is refused under the field
+// with the part named in the dialog's language, never what it held: the dialog neither saves the
+// address without it nor tests it (a printer listens at the address that would be left).
+TEST_F(PrinterDialogUi, AUserPartOrQueryTypedWithTheAddressIsRefusedNamingThePart) {
+    FakeThermalPrinter listening;
+    const QString port = QString::number(listening.port());
+    const struct {
+        const char* language;
+        QString typed;
+        QString error;
+    } cases[] = {
+        {"en", "kh4lid:s3cr3t@127.0.0.1:" + port,
+         "The address holds a user name or password (…@): a printer's address takes none"},
+        {"ar", "tcp://kh4lid@127.0.0.1:" + port,
+         "العنوان فيه اسم مستخدم أو كلمة مرور (…@): عنوان الطابعة لا يأخذ أيًّا منهما"},
+        {"en", "127.0.0.1:" + port + "?token=s3cr3t",
+         "The address holds a query (?…): a printer's address takes none"},
+        {"ar", "127.0.0.1:" + port + "/?s3cr3t", "العنوان فيه استعلام (?…): عنوان الطابعة لا يأخذ استعلامًا"},
+    };
+    const auto plain = [](QString text) { return text.remove(QChar(0x2066)).remove(QChar(0x2069)); };
+    for (const auto& c : cases) {
+        WidgetLanguage::apply(&window, QString::fromLatin1(c.language));
+        PrinterDialog* dialog = open();
+        dialog->nameField()->setText(QStringLiteral("Front"));
+        dialog->connectionField()->setText(c.typed);
+        dialog->save();
+        EXPECT_FALSE(dialog->result()) << c.typed.toStdString() << ": saved without the part";
+        const QString shown = shownError(dialog, "PrinterConnectionError");
+        EXPECT_EQ(plain(shown), c.error) << c.typed.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("s3cr3t")) || shown.contains(QStringLiteral("kh4lid")));
+        await(dialog->testConnection());
+        EXPECT_FALSE(dialog->testMessage()) << c.typed.toStdString() << ": tested without the part";
+        dialog->reject();
+    }
+    EXPECT_EQ(listening.connectionCount(), 0) << "no test reached the address left without the part";
+}
+
 // What the connection check and the connection test say is in the dialog's language, at the start
 // edge of its reading direction.
 TEST_F(PrinterDialogUi, ConnectionMessagesSpeakTheDialogsLanguage) {

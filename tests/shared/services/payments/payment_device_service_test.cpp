@@ -143,7 +143,7 @@ TEST_F(PaymentDeviceServiceTest, APathTypedWithTheHostIsTheApiPathOrRefusedNamin
         {"https://192.168.1.35:8443/api/v2", "", "/api/v2"},
         {"https://192.168.1.35:8443/api/v2", "/", "/api/v2"},
         {"https://192.168.1.35:8443/api/v2/", " api/v2/ ", "/api/v2"},
-        {"HTTPS://192.168.1.35:8443/api/v2?probe=1#top", "/v1", "/api/v2"},
+        {"HTTPS://192.168.1.35:8443/api/v2?#", "/v1", "/api/v2"},
         {"https://١٩٢٫١٦٨٫١٫٣٥:٨٤٤٣/api/v2", "/v1", "/api/v2"},
         {"https://192.168.1.35:8443/", "/v2", "/v2"},
         {"https://192.168.1.35:8443", "/v2", "/v2"},
@@ -187,6 +187,78 @@ TEST_F(PaymentDeviceServiceTest, APathTypedWithTheHostIsTheApiPathOrRefusedNamin
         EXPECT_EQ(listed[0].basePath, c.stored);
         EXPECT_EQ(listed[0].uri(QStringLiteral("/payments")).toString(),
                   QStringLiteral("https://192.168.1.35:8443") + c.stored + QStringLiteral("/payments"));
+    }
+}
+
+// A user part or a query copied with the bridge's address (a password, a token) has no place in it:
+// the address is refused with a reason that names the part, in both languages, and never says what
+// it held; nothing is stored. The user part is named first, as it is written first. A "?", "#" or
+// "@" with nothing beside it holds nothing and drops nothing: the address is taken.
+TEST_F(PaymentDeviceServiceTest, AUserPartQueryOrFragmentTypedWithTheAddressIsRefusedNamingThePart) {
+    struct Reason {
+        const char* english;
+        const char* arabic;
+    };
+    const Reason userPart{"The address holds a user name or password (…@): a payment bridge's address takes "
+                          "none, and the API token has its own field",
+                          "العنوان فيه اسم مستخدم أو كلمة مرور (…@): عنوان وسيط الدفع لا يأخذ أيًّا منهما، "
+                          "ولرمز API حقله الخاص"};
+    const Reason query{"The address holds a query (?…): a payment bridge's address takes none, and the API "
+                       "token has its own field",
+                       "العنوان فيه استعلام (?…): عنوان وسيط الدفع لا يأخذ استعلامًا، ولرمز API حقله الخاص"};
+    const Reason fragment{"The address holds a fragment (#…): a payment bridge's address takes none",
+                          "العنوان فيه مقطع (#…): عنوان وسيط الدفع لا يأخذ مقطعًا"};
+    const QString userCode = QStringLiteral("payment_device_address_holds_user_part");
+    const QString queryCode = QStringLiteral("payment_device_address_holds_query");
+    const QString fragmentCode = QStringLiteral("payment_device_address_holds_fragment");
+    const struct {
+        const char* host;
+        QString code; // empty: taken
+        Reason reason;
+    } cases[] = {
+        {"127.0.0.1:38900/v1?token=s3cr3t", queryCode, query},
+        {"http://127.0.0.1:38900/v1?s3cr3t#top", queryCode, query},
+        {"127.0.0.1:38900?token=s3cr3t", queryCode, query},
+        {"kh4lid:s3cr3t@127.0.0.1:38900/v1", userCode, userPart},
+        {"HTTP://kh4lid@127.0.0.1:38900", userCode, userPart},
+        {":s3cr3t@127.0.0.1:38900/v1", userCode, userPart},
+        {"kh4lid:s3cr3t@[::1]:38900/v1?token=s3cr3t", userCode, userPart},
+        {"kh4lid:s3cr3t@١٢٧٫٠٫٠٫١:٣٨٩٠٠", userCode, userPart},
+        {"127.0.0.1:38900/v1#s3cr3t", fragmentCode, fragment},
+        {"127.0.0.1:38900/v1?#s3cr3t", fragmentCode, fragment},
+        {"127.0.0.1:38900/v1?", {}, {}},
+        {"127.0.0.1:38900/v1#", {}, {}},
+        {"http://@127.0.0.1:38900/v1?#", {}, {}},
+    };
+    const auto plain = [](QString text) { return text.remove(QChar(0x2066)).remove(QChar(0x2069)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        await(store->clearAll());
+        PaymentDeviceService::DeviceSetup setup;
+        setup.name = "Bridge";
+        setup.host = QString::fromUtf8(c.host);
+        setup.scheme = "http";
+        setup.basePath = "/v1";
+        setup.paymentMethods = {"knet"};
+        if (c.code.isEmpty()) {
+            const PosPaymentDevice saved = await(service.save(setup));
+            EXPECT_EQ(saved.uri(QStringLiteral("/health")).toString(),
+                      QStringLiteral("http://127.0.0.1:38900/v1/health"));
+            continue;
+        }
+        const std::optional<AppException> refusal = failureOf(service.save(setup));
+        ASSERT_TRUE(refusal) << "the part was dropped and the address saved";
+        EXPECT_EQ(refusal->code(), c.code);
+        EXPECT_EQ(refusal->type(), AppExceptionType::validation);
+        ASSERT_TRUE(refusal->text());
+        const QString english = refusal->text()->in(QStringLiteral("en"));
+        EXPECT_EQ(plain(english), QString::fromUtf8(c.reason.english));
+        EXPECT_EQ(plain(refusal->message()), QString::fromUtf8(c.reason.arabic));
+        for (const QString& shown : {english, refusal->message()}) {
+            EXPECT_FALSE(shown.contains(QStringLiteral("s3cr3t"))) << "the password or token is never shown";
+            EXPECT_FALSE(shown.contains(QStringLiteral("kh4lid")));
+        }
+        EXPECT_TRUE(await(store->getAll(PosPaymentDevice::collection)).empty()) << "nothing stored";
     }
 }
 

@@ -51,6 +51,24 @@ AppException formatError(TableText text, const char* code, std::optional<Json> d
                         QString::fromLatin1(code), std::move(details));
 }
 
+// The refusal of a network address that holds a user part, a query or a fragment, naming the part.
+AppException printerAddressHoldsPart(LanAddress::AddressPart part) {
+    const auto refusal = [part](const char* key, const char* code) {
+        return formatError(TableText{key, {{"{mark}", LanAddress::partMark(part)}}}, code);
+    };
+    switch (part) {
+    case LanAddress::AddressPart::userPart:
+        return refusal(screenKey("settingsPrinterAddressHoldsUserPart"),
+                       PrinterConnectionProblem::addressHoldsUserPart);
+    case LanAddress::AddressPart::query:
+        return refusal(screenKey("settingsPrinterAddressHoldsQuery"),
+                       PrinterConnectionProblem::addressHoldsQuery);
+    case LanAddress::AddressPart::fragment: break;
+    }
+    return refusal(screenKey("settingsPrinterAddressHoldsFragment"),
+                   PrinterConnectionProblem::addressHoldsFragment);
+}
+
 } // namespace
 
 std::optional<PrinterConnectionUri> PrinterConnectionUri::parse(const QString& text) {
@@ -206,6 +224,9 @@ QString normalizeConnectionUri(const QString& connectionType, const QString& con
     if (type == QLatin1String("network")) {
         // The address as the payment-device page reads it: a port typed with the host is the port.
         const LanAddress::AddressReading address = LanAddress::readAddress(text);
+        // A part besides the host and port is named first, whatever else is wrong.
+        if (const std::optional<LanAddress::AddressPart> part = address.heldPart())
+            throw printerAddressHoldsPart(*part);
         if (address.is(LanAddress::unreadable))
             throw formatError(TableText{screenKey("settingsPrinterHostInvalid")},
                               PrinterConnectionProblem::hostInvalid);

@@ -58,12 +58,18 @@ inline constexpr const char* tcpRequired = "printer_tcp_required";
 inline constexpr const char* portInvalid = "printer_port_invalid";
 inline constexpr const char* bluetoothInvalid = "printer_bluetooth_address_invalid";
 inline constexpr const char* kindUnsupported = "printer_kind_unsupported";
+// A user part, a query or a fragment typed with a network printer's address: the printer is reached
+// at its host and port alone, so what they hold would be lost. The reason names the part only.
+inline constexpr const char* addressHoldsUserPart = "printer_address_holds_user_part";
+inline constexpr const char* addressHoldsQuery = "printer_address_holds_query";
+inline constexpr const char* addressHoldsFragment = "printer_address_holds_fragment";
 } // namespace PrinterConnectionProblem
 
 // The stored address for a connection text typed for a connection type ("network", "usb",
 // "bluetooth"). A network address is read as LanAddress::readAddress reads it (Arabic digits and
 // separators, zero-padded numbers in decimal, a port typed with the host; 9100 when none is) and
-// stored as it will be used. Fails with an AppException
+// stored as it will be used; a path typed after it plays no part, and one that holds a user part, a
+// query or a fragment is refused. Fails with an AppException
 // (validation) whose message is the Arabic text and whose code is one of PrinterConnectionProblem,
 // or one of LanAddress's codes for numbers that make no address.
 QString normalizeConnectionUri(const QString& connectionType, const QString& connectionText);

@@ -90,8 +90,7 @@ TEST(NormalizeConnectionUri, StoredForms) {
     };
     const Case cases[] = {
         {"network", "192.168.1.50", "tcp://192.168.1.50:9100", "bare address gets scheme and default port"},
-        {" Network ", " socket://10.0.0.9:9101/path?x=1 ", "tcp://10.0.0.9:9101",
-         "socket scheme, path and query dropped"},
+        {" Network ", " socket://10.0.0.9:9101/path ", "tcp://10.0.0.9:9101", "socket scheme, path dropped"},
         {"network", "NETWORK://Kitchen-Printer", "tcp://kitchen-printer:9100", "network scheme, host name"},
         {"network", "10.0.0.9:", "tcp://10.0.0.9:9100", "an empty port is no port"},
         {"network", "10.0.0.9:65535", "tcp://10.0.0.9:65535", "highest port"},
