@@ -1811,6 +1811,13 @@ constexpr std::array kScreenEntries = std::to_array<TranslationEntry>({
      "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد {seconds} ثانية."},
     {"staffPinLockedForAWhile", "PIN has been temporarily locked after repeated attempts. Try again later.",
      "تم إيقاف إدخال رمز PIN مؤقتاً بسبب محاولات خاطئة متكررة. حاول مرة أخرى بعد قليل."},
+    // The terminal's own pause for everyone, after wrong PINs over all employees (not the back-office's).
+    {"staffPinTerminalPausedFor",
+     "PIN entry on this terminal is paused after repeated wrong PINs. Try again in {seconds} seconds.",
+     "إدخال رمز PIN متوقف مؤقتاً على هذا الجهاز بعد تكرار رموز خاطئة. حاول مرة أخرى بعد {seconds} ثانية."},
+    {"staffPinTerminalPausedForAWhile",
+     "PIN entry on this terminal is paused after repeated wrong PINs. Try again in a little while.",
+     "إدخال رمز PIN متوقف مؤقتاً على هذا الجهاز بعد تكرار رموز خاطئة. حاول مرة أخرى بعد قليل."},
     // The back-office's replies: what the terminal says of a reply that is not the server's own answer
     // (ApiResponseReader; the fallbacks keep their English message for the callers that compare it).
     {"apiRouteNotFound",

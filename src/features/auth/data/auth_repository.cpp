@@ -511,8 +511,9 @@ QCoro::Task<AuthRepository::GuessMatch> AuthRepository::compareCountedGuess(Json
         co_return match;
     }
     // The pause this guess starts is said at once rather than at the next guess.
-    const std::optional<std::chrono::seconds> pause = co_await _passwordGuesses.attemptFailed(key);
-    if (pause) throw accountPasswordLocked(pause);
+    const std::optional<EmployeePinAttemptRepository::Refusal> pause =
+        co_await _passwordGuesses.attemptFailed(key);
+    if (pause) throw accountPasswordLocked(pause->remaining);
     co_return match;
 }
 

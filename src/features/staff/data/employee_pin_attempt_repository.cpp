@@ -38,6 +38,18 @@ QCoro::Task<EmployeePinAttemptRepository::State> EmployeePinAttemptRepository::r
                                                  std::min<std::int64_t>(seconds, longestPause.count())};
         }
     }
+    // The terminal's recent failures, each with its time; counts of earlier versions have none and
+    // stay the employees' own.
+    const auto recent = stored.find("recent_failures");
+    if (recent != stored.end() && recent->is_array()) {
+        for (const Json& failure : *recent) {
+            if (!failure.is_object()) continue;
+            const std::optional<QString> employeeId = JsonRead::text(failure, {"employee"});
+            const std::optional<QString> at = JsonRead::text(failure, {"at"});
+            if (employeeId && at) state.recent.push_back(Failure{*employeeId, *at, std::nullopt});
+        }
+    }
+    placeRecent(state.recent);
     // The form of earlier versions: one count for the terminal and the wall time its lock ended. The
     // count names nobody and is dropped; a lock still running holds the terminal, never longer than
     // the longest pause.
@@ -51,13 +63,48 @@ QCoro::Task<EmployeePinAttemptRepository::State> EmployeePinAttemptRepository::r
     co_return state;
 }
 
+void EmployeePinAttemptRepository::placeRecent(std::vector<Failure>& recent) {
+    const auto sameFailure = [](const Failure& one, const Failure& other) {
+        return one.employeeId == other.employeeId && one.at == other.at;
+    };
+    if (std::equal(recent.begin(), recent.end(), _recentSeen.begin(), _recentSeen.end(), sameFailure)) {
+        recent = _recentSeen;
+        return;
+    }
+    // Failures from before this process started (or written by another): their age is the wall
+    // clock's. One stored ahead of the clock has no age that can be trusted and counts for nothing.
+    const std::int64_t steadyNow = _clock->steadyMillis();
+    const UtcTime now = _clock->now();
+    for (Failure& failure : recent) {
+        const std::optional<UtcTime> at = UtcTime::parse(failure.at);
+        const std::int64_t ageMs = at ? (now.micros() - at->micros()) / 1000 : -1;
+        failure.steadyAt = ageMs >= 0 ? std::optional<std::int64_t>(steadyNow - ageMs) : std::nullopt;
+    }
+    _recentSeen = recent;
+}
+
+std::int64_t EmployeePinAttemptRepository::recentCount(const State& state) const {
+    const std::int64_t steadyNow = _clock->steadyMillis();
+    const std::int64_t windowMs = std::chrono::milliseconds(terminalWindow).count();
+    return std::count_if(state.recent.begin(), state.recent.end(), [&](const Failure& failure) {
+        return failure.steadyAt && steadyNow - *failure.steadyAt < windowMs;
+    });
+}
+
 QCoro::Task<> EmployeePinAttemptRepository::write(State state) {
     const QString& key = _stateKey;
-    // A pause that is over holds nobody: it goes, so a terminal without failures stores nothing.
+    // A pause that is over holds nobody, and a failure out of the window counts for nothing: they go,
+    // so a terminal without failures stores nothing.
     std::erase_if(state.pauses,
                   [this](const auto& entry) { return secondsLeft(entry.first, entry.second) == 0; });
-    if (state.failures.empty() && state.pauses.empty()) {
+    const std::int64_t steadyNow = _clock->steadyMillis();
+    const std::int64_t windowMs = std::chrono::milliseconds(terminalWindow).count();
+    std::erase_if(state.recent, [&](const Failure& failure) {
+        return !failure.steadyAt || steadyNow - *failure.steadyAt >= windowMs;
+    });
+    if (state.failures.empty() && state.pauses.empty() && state.recent.empty()) {
         co_await _store->setMetadata(key, Json(nullptr));
+        _recentSeen.clear();
         co_return;
     }
     Json failures = Json::object();
@@ -70,10 +117,19 @@ QCoro::Task<> EmployeePinAttemptRepository::write(State state) {
         stored["seconds"] = pause.seconds;
         pauses[toStdString(id)] = stored;
     }
+    Json recent = Json::array();
+    for (const Failure& failure : state.recent) {
+        Json stored = Json::object();
+        stored["employee"] = failure.employeeId;
+        stored["at"] = failure.at;
+        recent.push_back(stored);
+    }
     Json record = Json::object();
     record["failures"] = failures;
     record["pauses"] = pauses;
+    record["recent_failures"] = recent;
     co_await _store->setMetadata(key, record);
+    _recentSeen = std::move(state.recent);
 }
 
 EmployeePinAttemptRepository::Pause EmployeePinAttemptRepository::startPause(std::int64_t excessFailures) {
@@ -81,6 +137,26 @@ EmployeePinAttemptRepository::Pause EmployeePinAttemptRepository::startPause(std
     const std::int64_t seconds =
         std::min(longestPause.count(), firstPause.count() * (std::int64_t{1} << doublings));
     return Pause{_clock->now().toIsoString(), seconds};
+}
+
+void EmployeePinAttemptRepository::keepLonger(State& state, const QString& key, const Pause& pause) {
+    const auto running = state.pauses.find(key);
+    if (running != state.pauses.end() && secondsLeft(key, running->second) >= pause.seconds) return;
+    state.pauses[key] = pause;
+    _anchors[key] = {pause.since, _clock->steadyMillis()};
+}
+
+std::optional<EmployeePinAttemptRepository::Refusal>
+EmployeePinAttemptRepository::holding(const State& state, const QString& employeeId) {
+    std::optional<Refusal> held;
+    for (const QString& key : {employeeId, terminalKey}) {
+        const auto pause = state.pauses.find(key);
+        if (pause == state.pauses.end()) continue;
+        const std::int64_t left = secondsLeft(key, pause->second);
+        if (left > 0 && (!held || left > held->remaining->count()))
+            held = Refusal{std::chrono::seconds(left), key == terminalKey};
+    }
+    return held;
 }
 
 std::int64_t EmployeePinAttemptRepository::secondsLeft(const QString& key, const Pause& pause) {
@@ -106,6 +182,7 @@ QCoro::Task<> EmployeePinAttemptRepository::clear() {
     auto link = [this]() -> QCoro::Task<> {
         _anchors.clear();
         co_await _store->setMetadata(_stateKey, Json(nullptr));
+        _recentSeen.clear();
     };
     auto task = _changes.run(std::move(link));
     co_await std::move(task);
@@ -119,9 +196,13 @@ QCoro::Task<> EmployeePinAttemptRepository::clearEmployee(QString employeeId) {
 
 QCoro::Task<> EmployeePinAttemptRepository::clearOne(QString employeeId) {
     State state = co_await read();
-    if (!state.failures.contains(employeeId) && !state.pauses.contains(employeeId)) co_return;
+    const auto theirs = [&employeeId](const Failure& failure) { return failure.employeeId == employeeId; };
+    if (!state.failures.contains(employeeId) && !state.pauses.contains(employeeId) &&
+        std::none_of(state.recent.begin(), state.recent.end(), theirs))
+        co_return;
     state.failures.erase(employeeId);
     state.pauses.erase(employeeId);
+    std::erase_if(state.recent, theirs);
     _anchors.erase(employeeId);
     co_await write(std::move(state));
 }
@@ -143,11 +224,11 @@ QCoro::Task<> EmployeePinAttemptRepository::attemptPassed(QString employeeId) {
     co_await std::move(task);
 }
 
-QCoro::Task<std::optional<std::chrono::seconds>>
+QCoro::Task<std::optional<EmployeePinAttemptRepository::Refusal>>
 EmployeePinAttemptRepository::attemptFailed(QString employeeId) {
     auto link = [this, employeeId] { return failed(employeeId); };
     auto task = _changes.run(std::move(link));
-    const std::optional<std::chrono::seconds> pause = co_await std::move(task);
+    const std::optional<Refusal> pause = co_await std::move(task);
     co_return pause;
 }
 
@@ -157,14 +238,14 @@ QCoro::Task<> EmployeePinAttemptRepository::attemptAbandoned(QString employeeId)
     co_await std::move(task);
 }
 
-QCoro::Task<std::chrono::seconds>
+QCoro::Task<EmployeePinAttemptRepository::Refusal>
 EmployeePinAttemptRepository::attemptHeldByServer(QString employeeId,
                                                   std::optional<std::chrono::seconds> serverWait) {
     const std::chrono::seconds wait =
         std::clamp(serverWait.value_or(firstPause), std::chrono::seconds(1), longestPause);
     auto link = [this, employeeId, wait] { return heldByServer(employeeId, wait); };
     auto task = _changes.run(std::move(link));
-    const std::chrono::seconds held = co_await std::move(task);
+    const Refusal held = co_await std::move(task);
     co_return held;
 }
 
@@ -177,25 +258,17 @@ void EmployeePinAttemptRepository::endPending(const QString& employeeId) {
 QCoro::Task<std::optional<EmployeePinAttemptRepository::Refusal>>
 EmployeePinAttemptRepository::begin(QString employeeId) {
     State state = co_await read();
-    std::int64_t left = 0;
-    for (const QString& key : {employeeId, terminalKey}) {
-        const auto pause = state.pauses.find(key);
-        if (pause != state.pauses.end()) left = std::max(left, secondsLeft(key, pause->second));
-    }
-    if (left > 0) co_return Refusal{std::chrono::seconds(left)};
+    if (std::optional<Refusal> held = holding(state, employeeId)) co_return held;
     // The checks still running are counted already: while the count, with them, has reached a lock,
     // one of them may start it, and this check waits for them to end.
-    std::int64_t total = 0;
-    for (const auto& [id, count] : state.failures)
-        total += count;
     const int pendingTotal = pendingCount();
     const auto mine = state.failures.find(employeeId);
     const std::int64_t failures = mine == state.failures.end() ? 0 : mine->second;
-    const bool ownRunning = _pending.contains(employeeId);
-    if ((ownRunning && failures >= failuresBeforeLock) ||
-        (pendingTotal > 0 && total >= terminalFailuresBeforeLock))
-        co_return Refusal{std::nullopt};
+    const bool ownFull = _pending.contains(employeeId) && failures >= failuresBeforeLock;
+    const bool terminalFull = pendingTotal > 0 && recentCount(state) >= terminalFailuresBeforeLock;
+    if (ownFull || terminalFull) co_return Refusal{std::nullopt, !ownFull};
     ++state.failures[employeeId];
+    state.recent.push_back(Failure{employeeId, _clock->now().toIsoString(), _clock->steadyMillis()});
     ++_pending[employeeId];
     std::exception_ptr unwritten;
     try {
@@ -217,7 +290,8 @@ int EmployeePinAttemptRepository::pendingCount() const {
     return total;
 }
 
-QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::failed(QString employeeId) {
+QCoro::Task<std::optional<EmployeePinAttemptRepository::Refusal>>
+EmployeePinAttemptRepository::failed(QString employeeId) {
     endPending(employeeId);
     State state = co_await read();
     // The failures decided so far: the checks still running stay counted but start no pause yet.
@@ -225,54 +299,51 @@ QCoro::Task<std::optional<std::chrono::seconds>> EmployeePinAttemptRepository::f
     const auto pendingMine = _pending.find(employeeId);
     const std::int64_t decided = (mine == state.failures.end() ? 0 : mine->second) -
                                  (pendingMine == _pending.end() ? 0 : pendingMine->second);
-    std::int64_t decidedTotal = 0;
-    for (const auto& [id, count] : state.failures)
-        decidedTotal += count;
-    decidedTotal -= pendingCount();
-    std::optional<std::chrono::seconds> started;
-    const auto pauseFor = [&](const QString& key, std::int64_t excess) {
-        const Pause pause = startPause(excess);
-        state.pauses[key] = pause;
-        _anchors[key] = {pause.since, _clock->steadyMillis()};
-        started = std::max(started.value_or(std::chrono::seconds(0)), std::chrono::seconds(pause.seconds));
-    };
-    if (decided >= failuresBeforeLock) pauseFor(employeeId, decided - failuresBeforeLock);
-    if (decidedTotal >= terminalFailuresBeforeLock)
-        pauseFor(terminalKey, decidedTotal - terminalFailuresBeforeLock);
-    if (started) co_await write(std::move(state));
-    co_return started;
+    const std::int64_t decidedRecent = recentCount(state) - pendingCount();
+    bool started = false;
+    if (decided >= failuresBeforeLock) {
+        keepLonger(state, employeeId, startPause(decided - failuresBeforeLock));
+        started = true;
+    }
+    if (decidedRecent >= terminalFailuresBeforeLock) {
+        keepLonger(state, terminalKey, startPause(decidedRecent - terminalFailuresBeforeLock));
+        started = true;
+    }
+    if (!started) co_return std::nullopt;
+    const std::optional<Refusal> held = holding(state, employeeId);
+    co_await write(std::move(state));
+    co_return held;
+}
+
+void EmployeePinAttemptRepository::giveBack(State& state, const QString& employeeId) {
+    const auto mine = state.failures.find(employeeId);
+    if (mine != state.failures.end() && --mine->second <= 0) state.failures.erase(mine);
+    // The check's own failure is the employee's latest.
+    const auto latest = std::find_if(state.recent.rbegin(), state.recent.rend(), [&](const Failure& failure) {
+        return failure.employeeId == employeeId;
+    });
+    if (latest != state.recent.rend()) state.recent.erase(std::next(latest).base());
 }
 
 QCoro::Task<> EmployeePinAttemptRepository::abandoned(QString employeeId) {
     endPending(employeeId);
     State state = co_await read();
-    const auto mine = state.failures.find(employeeId);
-    if (mine == state.failures.end()) co_return;
-    if (--mine->second <= 0) state.failures.erase(mine);
+    if (!state.failures.contains(employeeId)) co_return;
+    giveBack(state, employeeId);
     co_await write(std::move(state));
 }
 
-QCoro::Task<std::chrono::seconds> EmployeePinAttemptRepository::heldByServer(QString employeeId,
-                                                                             std::chrono::seconds wait) {
+QCoro::Task<EmployeePinAttemptRepository::Refusal>
+EmployeePinAttemptRepository::heldByServer(QString employeeId, std::chrono::seconds wait) {
     endPending(employeeId);
     State state = co_await read();
-    const auto mine = state.failures.find(employeeId);
-    if (mine != state.failures.end() && --mine->second <= 0) state.failures.erase(mine);
+    giveBack(state, employeeId);
     // A pause of this terminal's that began meanwhile (another check of the PIN failed) and lasts
     // longer stays as it is: the wait is whichever ends last.
-    std::int64_t left = 0;
-    for (const QString& key : {employeeId, terminalKey}) {
-        const auto pause = state.pauses.find(key);
-        if (pause != state.pauses.end()) left = std::max(left, secondsLeft(key, pause->second));
-    }
-    if (left < wait.count()) {
-        const Pause pause{_clock->now().toIsoString(), wait.count()};
-        state.pauses[employeeId] = pause;
-        _anchors[employeeId] = {pause.since, _clock->steadyMillis()};
-        left = wait.count();
-    }
+    keepLonger(state, employeeId, Pause{_clock->now().toIsoString(), wait.count()});
+    const Refusal held = holding(state, employeeId).value_or(Refusal{wait, false});
     co_await write(std::move(state));
-    co_return std::chrono::seconds(left);
+    co_return held;
 }
 
 } // namespace tpos

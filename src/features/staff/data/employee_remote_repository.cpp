@@ -134,6 +134,26 @@ QString EmployeeRemoteRepository::lockText(std::optional<std::chrono::seconds> r
     return lockRow(remaining).in(QStringLiteral("ar"));
 }
 
+TableText EmployeeRemoteRepository::terminalPauseRow(std::optional<std::chrono::seconds> remaining) {
+    if (remaining)
+        return TableText{screenKey("staffPinTerminalPausedFor"),
+                         {{"{seconds}", QString::number(remaining->count())}}};
+    return TableText{screenKey("staffPinTerminalPausedForAWhile")};
+}
+
+QString EmployeeRemoteRepository::terminalPauseText(std::optional<std::chrono::seconds> remaining) {
+    return terminalPauseRow(remaining).in(QStringLiteral("ar"));
+}
+
+namespace {
+// What a pause that holds the employee's PIN entry is told as: the employee's own lock, or the
+// terminal's pause for everyone.
+TableText pinPauseRow(const EmployeePinAttemptRepository::Refusal& refusal) {
+    return refusal.terminalWide ? EmployeeRemoteRepository::terminalPauseRow(refusal.remaining)
+                                : EmployeeRemoteRepository::lockRow(refusal.remaining);
+}
+} // namespace
+
 QCoro::Task<std::vector<Employee>> EmployeeRemoteRepository::all() {
     const ApiHttpResponse response = co_await _api->send(QByteArrayLiteral("GET"), staffPath);
     throwIfFailed(response);
@@ -238,7 +258,7 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QSt
     // checked are counted behind it, and refused once the count would reach the lock.
     auto turn = _attempts->beginAttempt(employee.id);
     const std::optional<EmployeePinAttemptRepository::Refusal> refused = co_await std::move(turn);
-    if (refused) throw EmployeePinVerificationException(lockRow(refused->remaining));
+    if (refused) throw EmployeePinVerificationException(pinPauseRow(*refused));
 
     PinCheck check;
     std::exception_ptr broken;
@@ -261,14 +281,15 @@ QCoro::Task<Employee> EmployeeRemoteRepository::verifyPin(Employee employee, QSt
     case PinCheck::Verdict::wrong: {
         // The pause that this failure starts is shown at once rather than at the next try.
         const auto pause = co_await _attempts->attemptFailed(employee.id);
-        if (pause) throw EmployeePinVerificationException(lockRow(pause));
+        if (pause) throw EmployeePinVerificationException(pinPauseRow(*pause));
         throw EmployeePinVerificationException(check.wrongText);
     }
     case PinCheck::Verdict::throttled: {
-        // The server's lock is no wrong PIN: nothing is counted, and the wait shown is the server's.
-        const std::chrono::seconds wait =
+        // The server's lock is no wrong PIN: nothing is counted, and the wait shown is the server's,
+        // or a pause of this terminal's that ends later.
+        const EmployeePinAttemptRepository::Refusal wait =
             co_await _attempts->attemptHeldByServer(employee.id, check.serverWait);
-        throw EmployeePinVerificationException(lockRow(wait));
+        throw EmployeePinVerificationException(pinPauseRow(wait));
     }
     case PinCheck::Verdict::undecided: break;
     }

@@ -42,9 +42,14 @@ public:
     QCoro::Task<Employee> verifyPin(Employee employee, QString pin);
 
     static QString wrongPinText();
-    // The refusal while PIN entry is locked, with the seconds left when known; lockText is its Arabic.
+    // The refusal while the employee's own PIN is locked, with the seconds left when known; lockText
+    // is its Arabic.
     static TableText lockRow(std::optional<std::chrono::seconds> remaining);
     static QString lockText(std::optional<std::chrono::seconds> remaining);
+    // The refusal while PIN entry on this terminal is paused for everyone, in its own words;
+    // terminalPauseText is its Arabic.
+    static TableText terminalPauseRow(std::optional<std::chrono::seconds> remaining);
+    static QString terminalPauseText(std::optional<std::chrono::seconds> remaining);
 
 private:
     QCoro::Task<Employee> saveNew(Employee employee, QString accountPassword);

@@ -113,6 +113,24 @@ protected:
         return employee;
     }
 
+    // A wrong PIN for `id`, counted as a PIN check counts it (set-up of earlier failures).
+    void countWrongPins(const QString& id, int times) {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_FALSE(await(terminal.attempts->beginAttempt(id)));
+            await(terminal.attempts->attemptFailed(id));
+        }
+    }
+
+    // Another employee of the store with the PIN 9999, cached.
+    Employee colleague(int id) {
+        static const QString hash = PinHash::bcrypt(QStringLiteral("9999"));
+        Employee employee = Employee::fromJson(backoffice->state().staff[1]);
+        employee.id = QString::number(id);
+        employee.pinHash = hash;
+        await(terminal.cache->save(employee));
+        return employee;
+    }
+
     PinTerminal terminal;
     std::shared_ptr<ApiClient> api;
     std::shared_ptr<ApiClient> offlineApi;
@@ -399,10 +417,137 @@ TEST_F(EmployeePinVerificationTest, WrongPinsSpreadOverEmployeesLockTheWholeTerm
     EXPECT_TRUE(locked);
     EXPECT_EQ(failures, EmployeePinAttemptRepository::terminalFailuresBeforeLock);
     EXPECT_EQ(verifyFailure(*offline, cashier, "1234"),
-              EmployeeRemoteRepository::lockText(EmployeePinAttemptRepository::firstPause))
+              EmployeeRemoteRepository::terminalPauseText(EmployeePinAttemptRepository::firstPause))
         << "nobody signs in during the terminal's pause";
     terminal.clock->advanceSeconds(EmployeePinAttemptRepository::firstPause.count());
     EXPECT_EQ(verifyFailure(*offline, cashier, "1234"), QStringLiteral("<accepted>"));
+}
+
+// The terminal's pause counts the wrong PINs of the last hour that no right PIN has cleared, ten of
+// them over all employees. An old day's mistakes never add up to it; a restart keeps the recent ones;
+// and the hour is a length of time, which moving the wall clock neither cuts nor stretches.
+TEST_F(EmployeePinVerificationTest, OnlyRecentWrongPinsAddUpToTheTerminalsPause) {
+    const Employee cashier = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    constexpr std::int64_t hour = EmployeePinAttemptRepository::terminalWindow.count();
+    ManualClock& clock = *terminal.clock;
+    const auto pass = [&clock](std::int64_t seconds) {
+        return [&clock, seconds] { clock.advanceSeconds(seconds); };
+    };
+    const auto setWallClock = [&clock](std::int64_t seconds) {
+        return [&clock, seconds] { clock.set(clock.now().addSeconds(seconds)); };
+    };
+    struct Case {
+        const char* why;
+        std::function<void()> meanwhile;
+        bool restart;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"one after another", pass(0), false, true},
+        {"the first nine within the hour", pass(hour - 1), false, true},
+        {"the first nine an hour old", pass(hour), false, false},
+        {"the first nine of the day before", pass(24 * hour), false, false},
+        {"a restart keeps the hour", pass(hour - 1), true, true},
+        {"a restart the day after", pass(24 * hour), true, false},
+        {"the wall clock set a day ahead: no time passed", setWallClock(24 * hour), false, true},
+        {"two hours passed and the wall clock was set back by them",
+         [&] {
+             pass(2 * hour)();
+             setWallClock(-2 * hour)();
+         },
+         false, false},
+        {"the wall clock set back a day, then a restart: the stored times lie ahead and count for nothing",
+         setWallClock(-24 * hour), true, false},
+        {"one of the three typed her right PIN: her three wrong ones no longer count",
+         [&] {
+             ASSERT_FALSE(await(terminal.attempts->beginAttempt(QStringLiteral("60"))));
+             await(terminal.attempts->attemptPassed(QStringLiteral("60")));
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        await(terminal.attempts->clear());
+        clock.advanceSeconds(24 * hour); // the previous case's pause is over
+        // Nine wrong PINs over three employees, none of them near their own lock.
+        for (int i = 0; i < 9; ++i)
+            countWrongPins(QString::number(60 + i % 3), 1);
+        c.meanwhile();
+        const auto attempts =
+            c.restart ? std::make_shared<EmployeePinAttemptRepository>(terminal.store, terminal.clock)
+                      : terminal.attempts;
+        EmployeeRemoteRepository staff(offlineApi, attempts, terminal.cache, terminal.clock);
+        EXPECT_EQ(verifyFailure(staff, cashier, "0000"),
+                  c.paused ? EmployeeRemoteRepository::terminalPauseText(std::chrono::seconds(30))
+                           : EmployeeRemoteRepository::wrongPinText());
+    }
+}
+
+// The terminal's pause is told in its own words, to everyone it holds: an employee who never typed a
+// wrong PIN is not told that her PIN is locked. When an employee's own lock holds as well, the
+// refusal names whichever ends last.
+TEST_F(EmployeePinVerificationTest, TheTerminalsPauseIsToldApartFromTheEmployeesOwnLock) {
+    const Employee cashier = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    const Employee first = colleague(60);
+    const Employee third = colleague(62);
+    const auto ownLock = [](int seconds) {
+        return EmployeeRemoteRepository::lockText(std::chrono::seconds(seconds));
+    };
+    const auto terminalPause = [](int seconds) {
+        return EmployeeRemoteRepository::terminalPauseText(std::chrono::seconds(seconds));
+    };
+    countWrongPins(first.id, 4);
+    EXPECT_EQ(verifyFailure(*offline, first, "0000"), ownLock(30));
+    terminal.clock->advanceSeconds(30);
+    EXPECT_EQ(verifyFailure(*offline, first, "0000"), ownLock(60));
+    countWrongPins(QStringLiteral("61"), 3);
+
+    EXPECT_EQ(verifyFailure(*offline, third, "0000"), terminalPause(30)) << "the tenth wrong PIN";
+    EXPECT_EQ(verifyFailure(*offline, cashier, "1234"), terminalPause(30))
+        << "an employee who never typed a wrong PIN";
+    EXPECT_EQ(verifyFailure(*offline, first, "9999"), ownLock(60)) << "her own lock ends last";
+
+    terminal.clock->advanceSeconds(30);
+    EXPECT_EQ(verifyFailure(*offline, cashier, "1234"), QStringLiteral("<accepted>"));
+    EXPECT_EQ(verifyFailure(*offline, third, "0000"), terminalPause(60)) << "the eleventh doubles it";
+    EXPECT_EQ(verifyFailure(*offline, first, "9999"), terminalPause(60))
+        << "the terminal's pause ends after her own lock's 30 s";
+}
+
+// A PIN entered while a check that fills the terminal's count runs waits for it, and is told so in
+// the terminal's words: no time is known until that check ends.
+TEST_F(EmployeePinVerificationTest, APinEnteredWhileTheTerminalsCountIsFullWaitsInTheTerminalsWords) {
+    const Employee cashier = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    for (int i = 0; i < 9; ++i)
+        countWrongPins(QString::number(60 + i % 3), 1);
+    QCoro::Task<QString> tenth = pinEntryAnswer(*offline, colleague(63), QStringLiteral("0000"));
+    QCoro::Task<QString> meanwhile = pinEntryAnswer(*offline, cashier, QStringLiteral("1234"));
+    EXPECT_EQ(await(std::move(tenth)), EmployeeRemoteRepository::terminalPauseText(std::chrono::seconds(30)));
+    EXPECT_EQ(await(std::move(meanwhile)), EmployeeRemoteRepository::terminalPauseText(std::nullopt));
+}
+
+// The record an earlier version left holds counts without times: each stays its employee's own count,
+// and a pause in it runs on, but none of them is a recent wrong PIN of the terminal's.
+TEST_F(EmployeePinVerificationTest, AnEarlierVersionsCountsStayEachEmployeesOwn) {
+    const Employee cashier = cashierWithHash(PinHash::bcrypt(QStringLiteral("1234")));
+    Json stored = Json::object();
+    stored["failures"] = Json::object({{"52", 4}, {"60", 4}, {"61", 1}});
+    Json pause = Json::object();
+    pause["since"] = terminal.clock->now().toIsoString();
+    pause["seconds"] = 60;
+    stored["pauses"] = Json::object({{"61", pause}});
+    await(
+        terminal.store->setMetadata(QString::fromLatin1(EmployeePinAttemptRepository::metadataKey), stored));
+
+    EXPECT_EQ(verifyFailure(*offline, cashier, "0000"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(30)))
+        << "her fifth wrong PIN";
+    EXPECT_EQ(cashierFailuresCounted(), 5);
+    EXPECT_EQ(verifyFailure(*offline, colleague(61), "9999"),
+              EmployeeRemoteRepository::lockText(std::chrono::seconds(60)))
+        << "the stored pause runs on";
+    EXPECT_EQ(verifyFailure(*offline, colleague(62), "0000"), EmployeeRemoteRepository::wrongPinText())
+        << "the stored counts are no recent wrong PINs of the terminal's";
 }
 
 // The lock is a length of time: setting the clock back a day during it neither stretches it to a

@@ -329,6 +329,62 @@ TEST_F(StaffEntryUi, TheServersLockShowsTheServersWaitInBothLanguages) {
     }
 }
 
+// The terminal's own pause for everyone, after ten recent wrong PINs over all employees, reaches the
+// sheet in its own words, in the sheet's language and with its wait: told to the manager whose wrong
+// PIN made the tenth, and to the cashier, who typed no wrong PIN and whom the back-office holds nothing
+// against. Once it is over her PIN signs her in.
+TEST_F(StaffEntryUi, TheTerminalsPauseReadsInItsOwnWordsInBothLanguages) {
+    const ScopedAppTheme theme; // for the screenshots
+    const auto clock =
+        std::make_shared<ManualClock>(UtcTime::fromMillis(QDateTime::currentMSecsSinceEpoch()));
+    struct Case {
+        const char* language;
+        QString pausedFor30;
+    };
+    const Case cases[] = {
+        {"ar", QStringLiteral("إدخال رمز PIN متوقف مؤقتاً على هذا الجهاز بعد تكرار رموز خاطئة. حاول مرة أخرى "
+                              "بعد 30 ثانية.")},
+        {"en",
+         QStringLiteral(
+             "PIN entry on this terminal is paused after repeated wrong PINs. Try again in 30 seconds.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const auto attempts = std::make_shared<EmployeePinAttemptRepository>(store, clock);
+        startAtTheStaffSelection(c.language, [attempts](ProviderContainer& providers) {
+            providers.overrideWith(employeePinAttemptRepositoryProvider, attempts);
+        });
+        terminal->window.resize(1280, 720);
+        await(attempts->clear());
+        backoffice->state().pinFailures.clear();
+        // Nine wrong PINs typed for three other employees in the last minutes.
+        for (int i = 0; i < 9; ++i) {
+            const QString id = QString::number(60 + i % 3);
+            ASSERT_FALSE(await(attempts->beginAttempt(id)));
+            await(attempts->attemptFailed(id));
+        }
+
+        enterPin("51", "9999");
+        EXPECT_EQ(failureShown(), c.pausedFor30) << "the tenth wrong PIN";
+        sheet()->findChild<QAbstractButton*>(QStringLiteral("PinSheetCancel"))->click();
+        ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+        enterPin("52", "1234");
+        EXPECT_EQ(failureShown(), c.pausedFor30) << "the cashier, who typed no wrong PIN";
+        EXPECT_FALSE(activeEmployee());
+        waitForAStillFrame();
+        const QString file =
+            QDir(screenshotFolder())
+                .filePath(
+                    QStringLiteral("pin_sheet_%1_terminal_paused.png").arg(QString::fromLatin1(c.language)));
+        EXPECT_TRUE(terminal->window.grab().save(file)) << file.toStdString();
+
+        clock->advanceSeconds(30);
+        enterPin("52", "1234");
+        ASSERT_TRUE(reaches("/dashboard"));
+        EXPECT_EQ(activeEmployee()->id, "52");
+    }
+}
+
 TEST_F(StaffEntryUi, OfflineTheCachedPinDecidesAndRepeatedFailuresLock) {
     backoffice->state().staffListCarriesPinHashes = true;
     startAtTheStaffSelection();
