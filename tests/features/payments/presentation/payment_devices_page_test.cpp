@@ -53,6 +53,17 @@ protected:
         open(QStringLiteral("/settings/payment-devices"), manager, language);
         return devicesPage() ? openAddDialog() : nullptr;
     }
+    // The add dialog in `language` on a window only 600 px high (its form scrolls), filled in for a
+    // plain-HTTP bridge named `name`; none when it did not open or the window never stood still.
+    PaymentDeviceDialog* openHttpDialogOnALowWindow(const char* language, const QString& name) {
+        PaymentDeviceDialog* d = openAddDialogIn(language);
+        if (!d) return nullptr;
+        terminal->window.resize(1280, 600);
+        if (!waitForAStillFrame(&terminal->window)) return nullptr;
+        fill(d, name, true, false);
+        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        return d;
+    }
     // Fills the dialog for the bridge; the scheme is left as the dialog chose it.
     void fill(PaymentDeviceDialog* d, const QString& name, bool knet, bool card, const QString& token = {}) {
         d->nameField()->setText(name);
@@ -664,14 +675,10 @@ TEST_F(PaymentDevicesUi, APathTypedWithTheHostIsTheApiPathOrRefused) {
     };
     std::size_t stored = 0;
     for (const auto& c : cases) {
-        PaymentDeviceDialog* d = openAddDialogIn(c.language);
-        ASSERT_NE(d, nullptr) << c.language;
-        terminal->window.resize(1280, 600);
-        ASSERT_TRUE(waitForAStillFrame(&terminal->window));
-        PaymentDevicesPage* page = devicesPage();
         const QString name = QStringLiteral("Path %1").arg(QString::fromLatin1(c.language));
-        fill(d, name, true, false);
-        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        PaymentDeviceDialog* d = openHttpDialogOnALowWindow(c.language, name);
+        ASSERT_NE(d, nullptr) << c.language;
+        PaymentDevicesPage* page = devicesPage();
         d->hostField()->setText(QStringLiteral("http://127.0.0.1:") + port + QStringLiteral("/bridge/v2"));
         d->portField()->clear();
         d->basePathField()->setText(QStringLiteral("/v3"));
@@ -745,14 +752,10 @@ TEST_F(PaymentDevicesUi, AUserPartOrQueryTypedWithTheHostIsRefusedUnderIt) {
     };
     std::size_t stored = 0;
     for (const auto& c : cases) {
-        PaymentDeviceDialog* d = openAddDialogIn(c.language);
-        ASSERT_NE(d, nullptr) << c.language;
-        terminal->window.resize(1280, 600);
-        ASSERT_TRUE(waitForAStillFrame(&terminal->window));
-        PaymentDevicesPage* page = devicesPage();
         const QString name = QStringLiteral("Token %1").arg(QString::fromLatin1(c.language));
-        fill(d, name, true, false);
-        d->protocolField()->setCurrentIndex(d->protocolField()->findData(QStringLiteral("http")));
+        PaymentDeviceDialog* d = openHttpDialogOnALowWindow(c.language, name);
+        ASSERT_NE(d, nullptr) << c.language;
+        PaymentDevicesPage* page = devicesPage();
         d->portField()->clear();
         const QPointer<PaymentDeviceDialog> open(d);
         const struct {
