@@ -1551,6 +1551,28 @@ TEST_F(PrintRunTest, AJobWhosePrinterMovedWhileARunWasOnItsWayPrintsOnceOnTheNew
         EXPECT_EQ(stored(job.id).status, LocalPrintJobStatus::completed) << job.id.toStdString();
 }
 
+// A job whose printer this device no longer has (removed, or no longer the register's) goes where it
+// was made for, as it always did, and its failure there is told as before.
+TEST_F(PrintRunTest, AJobWhosePrinterIsGoneGoesWhereItWasMadeFor) {
+    PrintRunOptions options;
+    options.printerNow = [](QString) -> QCoro::Task<std::optional<PosPrinter>> { co_return std::nullopt; };
+    auto run = std::make_shared<PrintRun>(store, host, clock, uuidV4, options);
+    const LocalPrintJob printed = addJob(printerWithUri(printerUri()));
+    EXPECT_EQ(await(run->printPendingJobs()), 1);
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_EQ(stored(printed.id).status, LocalPrintJobStatus::completed);
+
+    FakeThermalPrinter off;
+    off.refuse();
+    const LocalPrintJob refused =
+        addJob(printerWithUri(QStringLiteral("tcp://127.0.0.1:%1").arg(off.port())));
+    EXPECT_EQ(await(run->printPendingJobs()), 0);
+    const LocalPrintJob failed = stored(refused.id);
+    EXPECT_EQ(failed.status, LocalPrintJobStatus::failed);
+    EXPECT_EQ(failed.lastError, QString::fromLatin1(PrintFailure::refused));
+    EXPECT_EQ(printer.connectionCount(), 1);
+}
+
 // A printer that hangs up on the connection while the run records the job as printing (a printer
 // busy with another terminal, or one that drops a connection it holds idle) was handed not a byte:
 // the job fails as not sent, never as "may have printed", and prints by itself once the printer
