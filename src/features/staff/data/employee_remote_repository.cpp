@@ -123,11 +123,17 @@ QString EmployeeRemoteRepository::wrongPinText() {
     return TableText{screenKey("staffPinWrong")}.in(QStringLiteral("ar"));
 }
 
+namespace {
+// A wait told with its seconds when they are known, else as "in a while".
+TableText waitRow(const char* withSeconds, const char* forAWhile,
+                  std::optional<std::chrono::seconds> remaining) {
+    if (remaining) return TableText{withSeconds, {{"{seconds}", QString::number(remaining->count())}}};
+    return TableText{forAWhile};
+}
+} // namespace
+
 TableText EmployeeRemoteRepository::lockRow(std::optional<std::chrono::seconds> remaining) {
-    if (remaining)
-        return TableText{screenKey("staffPinLockedFor"),
-                         {{"{seconds}", QString::number(remaining->count())}}};
-    return TableText{screenKey("staffPinLockedForAWhile")};
+    return waitRow(screenKey("staffPinLockedFor"), screenKey("staffPinLockedForAWhile"), remaining);
 }
 
 QString EmployeeRemoteRepository::lockText(std::optional<std::chrono::seconds> remaining) {
@@ -135,10 +141,8 @@ QString EmployeeRemoteRepository::lockText(std::optional<std::chrono::seconds> r
 }
 
 TableText EmployeeRemoteRepository::terminalPauseRow(std::optional<std::chrono::seconds> remaining) {
-    if (remaining)
-        return TableText{screenKey("staffPinTerminalPausedFor"),
-                         {{"{seconds}", QString::number(remaining->count())}}};
-    return TableText{screenKey("staffPinTerminalPausedForAWhile")};
+    return waitRow(screenKey("staffPinTerminalPausedFor"), screenKey("staffPinTerminalPausedForAWhile"),
+                   remaining);
 }
 
 QString EmployeeRemoteRepository::terminalPauseText(std::optional<std::chrono::seconds> remaining) {

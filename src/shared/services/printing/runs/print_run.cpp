@@ -126,12 +126,17 @@ PrintRun::PrintRun(std::shared_ptr<OfflineStore> store, std::shared_ptr<RawPrint
       _uuid(std::move(uuid)), _options(options), _rasterizer(), _tcp(options.tcp, options.tcpConnector),
       _logos(_store, _clock, options.logo, options.logoFetch) {}
 
+std::optional<PrintRun::JobPrinter> PrintRun::frozenPrinterOf(const LocalPrintJob& job) {
+    const Json& frozen = member(job.payload, "printer");
+    if (!frozen.is_object()) return std::nullopt;
+    return JobPrinter{PosPrinter::fromJson(frozen), false};
+}
+
 QCoro::Task<std::optional<PrintRun::JobPrinter>> PrintRun::printerOf(const LocalPrintJob& job,
                                                                      PrintersSeen* seen) {
-    const Json& frozen = member(job.payload, "printer");
-    if (!frozen.is_object()) co_return std::nullopt;
-    JobPrinter printer{PosPrinter::fromJson(frozen), false};
-    const QString id = printer.printer.id();
+    std::optional<JobPrinter> printer = frozenPrinterOf(job);
+    if (!printer) co_return std::nullopt;
+    const QString id = printer->printer.id();
     if (!_options.printerNow || id.isEmpty()) co_return printer;
     std::optional<PosPrinter> now;
     if (seen && seen->contains(id)) {
@@ -163,8 +168,7 @@ QCoro::Task<QString> PrintRun::laneNow(const LocalPrintJob& job, PrintersSeen* s
         // made for, and its own attempt finds the failure again and records it.
         AppLogger::event(QStringLiteral("print_jobs.printer_lookup_failed"),
                          {{"job", job.id}, {"error", exceptionText(error)}});
-        const Json& frozen = member(job.payload, "printer");
-        if (frozen.is_object()) printer = JobPrinter{PosPrinter::fromJson(frozen), false};
+        printer = frozenPrinterOf(job);
     }
     co_return laneOf(printer);
 }

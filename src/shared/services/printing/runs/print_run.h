@@ -204,6 +204,7 @@ private:
     // The printers a run looked up, by id: each is looked up once per run.
     using PrintersSeen = std::map<QString, std::optional<PosPrinter>>;
     QCoro::Task<std::optional<JobPrinter>> printerOf(const LocalPrintJob& job, PrintersSeen* seen);
+    static std::optional<JobPrinter> frozenPrinterOf(const LocalPrintJob& job);
     // The lane of the printer a job goes to; every job without a printer shares one.
     static QString laneOf(const std::optional<JobPrinter>& printer);
     QCoro::Task<QString> laneNow(const LocalPrintJob& job, PrintersSeen* seen);
