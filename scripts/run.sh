@@ -61,7 +61,9 @@ port_taken "$port" && refuse_taken_port
 "$build/test_backoffice" "$port" "--state=$backoffice_state" &
 backoffice=$!
 pids=("$backoffice")
-trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+# When the terminal closes, the back-office (and a display of its own) stop with it, and the command
+# ends only once they have: run again at once, it finds the port free.
+trap 'kill "${pids[@]}" 2>/dev/null || true; wait "${pids[@]}" 2>/dev/null || true' EXIT
 # The terminal's first request goes to the back-office: start it once the back-office listens.
 for _ in $(seq 1 300); do
     if ! kill -0 "$backoffice" 2>/dev/null; then

@@ -29,7 +29,15 @@ for step in install-deps.sh build.sh; do
     printf '#!/bin/sh\nexit 0\n' >"$work/checkout/scripts/$step"
     chmod +x "$work/checkout/scripts/$step"
 done
-printf '#!/bin/sh\nexec "%s" "$@"\n' "$backoffice" >"$work/build/test_backoffice"
+# The back-office as built, stopping the way one that writes its state on the way out does: a moment
+# after it is asked to. Whoever asked has to wait for it before the port is free again.
+cat >"$work/build/test_backoffice" <<BACKOFFICE
+#!/usr/bin/env bash
+"$backoffice" "\$@" &
+child=\$!
+trap 'sleep 1; kill \$child; wait \$child; exit 0' TERM
+wait \$child
+BACKOFFICE
 cat >"$work/build/tarvelo_pos" <<'TERMINAL'
 #!/usr/bin/env bash
 port=${TARVELO_POS_API_BASE_URL##*:}
@@ -46,10 +54,11 @@ record="$work/terminal.txt"
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# A port nobody listens on, away from the usual ones.
+# A port nobody listens on, away from the usual ones and below the range the system hands out to
+# listeners of other tests that ask for any port.
 port=""
 for _ in $(seq 1 50); do
-    candidate=$((20000 + RANDOM % 30000))
+    candidate=$((20000 + RANDOM % 12000))
     if ! listening "$candidate"; then
         port=$candidate
         break
