@@ -68,6 +68,13 @@ protected:
         dialog->open();
         return dialog;
     }
+    // A new printer named "Front" with `connection` typed as its address.
+    PrinterDialog* openTyped(const QString& connection) {
+        PrinterDialog* dialog = open();
+        dialog->nameField()->setText(QStringLiteral("Front"));
+        dialog->connectionField()->setText(connection);
+        return dialog;
+    }
     static QString shownError(PrinterDialog* dialog, const char* name) {
         auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
         return label && !label->isHidden() ? label->text() : QString();
@@ -209,9 +216,7 @@ TEST_F(PrinterDialogUi, ABluetoothPrinterOpensAsNetworkAndMustGetANewAddress) {
 
 TEST_F(PrinterDialogUi, TheConnectionTestSpeaksOfTheRealPrinterAndAKindChangeClearsIt) {
     FakeThermalPrinter printer;
-    PrinterDialog* dialog = open();
-    dialog->nameField()->setText(QStringLiteral("Front"));
-    dialog->connectionField()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.port()));
+    PrinterDialog* dialog = openTyped(QStringLiteral("127.0.0.1:%1").arg(printer.port()));
     await(dialog->testConnection());
     EXPECT_EQ(dialog->testMessage(), "Connected to the printer successfully");
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("PrinterTestMessage"))->isVisible());
@@ -244,9 +249,7 @@ TEST_F(PrinterDialogUi, APortTypedWithTheAddressIsThePrintersPort) {
         {"127.0.0.1:70000", "", "The printer port is not valid"},
     };
     for (const auto& c : cases) {
-        PrinterDialog* dialog = open();
-        dialog->nameField()->setText(QStringLiteral("Front"));
-        dialog->connectionField()->setText(QString::fromUtf8(c.typed));
+        PrinterDialog* dialog = openTyped(QString::fromUtf8(c.typed));
         EXPECT_EQ(dialog->validate(), *c.error == '\0') << c.typed;
         EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), QString::fromUtf8(c.error)) << c.typed;
         if (*c.stored) {
@@ -284,9 +287,7 @@ TEST_F(PrinterDialogUi, BracketsHoldAnIpv6AddressOnly) {
     };
     for (const auto& c : cases) {
         WidgetLanguage::apply(&window, QString::fromLatin1(c.language));
-        PrinterDialog* dialog = open();
-        dialog->nameField()->setText(QStringLiteral("Front"));
-        dialog->connectionField()->setText(c.typed);
+        PrinterDialog* dialog = openTyped(c.typed);
         EXPECT_FALSE(dialog->validate()) << c.typed.toStdString();
         EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), c.error) << c.typed.toStdString();
         await(dialog->testConnection());
@@ -295,9 +296,7 @@ TEST_F(PrinterDialogUi, BracketsHoldAnIpv6AddressOnly) {
     EXPECT_EQ(listening.connectionCount(), 0) << "no test reached the machine the system would pick";
 
     WidgetLanguage::apply(&window, QStringLiteral("en"));
-    PrinterDialog* dialog = open();
-    dialog->nameField()->setText(QStringLiteral("Front"));
-    dialog->connectionField()->setText(QStringLiteral("[FE80:0:0::1]:9101"));
+    PrinterDialog* dialog = openTyped(QStringLiteral("[FE80:0:0::1]:9101"));
     EXPECT_TRUE(dialog->validate());
     const PrinterFormat::PrinterDraft draft = dialog->currentDraft();
     EXPECT_EQ(PrinterDiscoveryService::normalizeConnectionUri(draft.type, draft.connection),
@@ -327,9 +326,7 @@ TEST_F(PrinterDialogUi, AUserPartOrQueryTypedWithTheAddressIsRefusedNamingThePar
     const auto plain = [](QString text) { return text.remove(QChar(0x2066)).remove(QChar(0x2069)); };
     for (const auto& c : cases) {
         WidgetLanguage::apply(&window, QString::fromLatin1(c.language));
-        PrinterDialog* dialog = open();
-        dialog->nameField()->setText(QStringLiteral("Front"));
-        dialog->connectionField()->setText(c.typed);
+        PrinterDialog* dialog = openTyped(c.typed);
         dialog->save();
         EXPECT_FALSE(dialog->result()) << c.typed.toStdString() << ": saved without the part";
         const QString shown = shownError(dialog, "PrinterConnectionError");
@@ -361,9 +358,7 @@ TEST_F(PrinterDialogUi, ConnectionMessagesSpeakTheDialogsLanguage) {
     };
     for (const auto& c : cases) {
         WidgetLanguage::apply(&window, QString::fromLatin1(c.language));
-        PrinterDialog* dialog = open();
-        dialog->nameField()->setText(QStringLiteral("Front"));
-        dialog->connectionField()->setText(QString::fromLatin1(c.connection));
+        PrinterDialog* dialog = openTyped(QString::fromLatin1(c.connection));
         EXPECT_FALSE(dialog->validate());
         EXPECT_EQ(shownError(dialog, "PrinterConnectionError"), c.message)
             << c.language << " " << c.connection;
@@ -373,9 +368,7 @@ TEST_F(PrinterDialogUi, ConnectionMessagesSpeakTheDialogsLanguage) {
         const bool arabic = QString::fromLatin1(language) == QLatin1String("ar");
         FakeThermalPrinter printer;
         WidgetLanguage::apply(&window, QString::fromLatin1(language));
-        PrinterDialog* dialog = open();
-        dialog->nameField()->setText(QStringLiteral("Front"));
-        dialog->connectionField()->setText(QStringLiteral("127.0.0.1:%1").arg(printer.port()));
+        PrinterDialog* dialog = openTyped(QStringLiteral("127.0.0.1:%1").arg(printer.port()));
         await(dialog->testConnection());
         EXPECT_EQ(dialog->testMessage(), arabic ? QStringLiteral("تم الاتصال بالطابعة بنجاح")
                                                 : QStringLiteral("Connected to the printer successfully"));
